@@ -1,0 +1,5 @@
+#pragma once
+
+namespace quillon {
+int RunProgram(int argc, char** argv);
+}

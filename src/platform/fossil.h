@@ -1,0 +1,36 @@
+// The serial line as the FOSSIL driver offers it. Port numbers are 0-based (0 = COM1).
+// The real implementation (PortFossil) maps each port to a backend: a serial device, the
+// virtual telnet modem, or a local program on a pseudo-terminal.
+#pragma once
+
+#include <cstdint>
+
+namespace quillon {
+
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+
+class Fossil {
+ public:
+  virtual ~Fossil() = default;
+  virtual std::uint16_t Init(int port) = 0;  // kFossilSignature when the port exists
+  virtual void Deinit(int port) = 0;
+  virtual void SetLine(int port, std::uint8_t lineByte) = 0;
+  virtual void Send(int port, std::uint8_t byte) = 0;
+  // Only after CharReady() was true; never waits.
+  virtual std::uint8_t Receive(int port) = 0;
+  virtual bool CharReady(int port) = 0;
+  virtual bool Carrier(int port) = 0;
+  virtual void SetDtr(int port, bool raise) = 0;
+  virtual void PurgeOutput(int port) = 0;
+  virtual void PurgeInput(int port) = 0;
+  virtual void FlowControl(int port, std::uint8_t byte) = 0;
+  virtual void Break(int port, bool on) = 0;
+
+  // Hand-over to a child program (a protocol driver) that keeps the line open: the
+  // descriptor it gets as standard input and output, carrying the clean byte stream, or
+  // -1 when the port has none. EndChildLine() is called when the child has ended.
+  virtual int ChildLineFd(int port) = 0;
+  virtual void EndChildLine(int port) = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,56 @@
+// The one place where the program blocks: a poll() over every input descriptor (the host
+// keyboard, the line backends, a child's line pump). Sources read what is ready into their
+// own buffers, so the rest of the program answers "key waiting?" and "char ready?" from
+// memory. Before blocking, the hub lets the display draw the latest frame.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+
+namespace quillon {
+
+class PollSource {
+ public:
+  virtual ~PollSource() = default;
+  // Appends the descriptors to watch (events set); returns how many were added.
+  virtual int AddPollFds(std::vector<pollfd>& fds) = 0;
+  // Called after poll() with this source's entries (same order as added).
+  virtual void OnPoll(const pollfd* fds, int count) = 0;
+  // Milliseconds until this source needs a call even without input (a pending lone ESC,
+  // a guard time, a dial timeout); -1 for none.
+  virtual int NextDeadlineMs() { return -1; }
+  // Called on every Wait(), ready or not, so sources can act on their deadlines.
+  virtual void OnTick() {}
+};
+
+class IoHub final : public Idle {
+ public:
+  explicit IoHub(Clock& clock) : clock_(clock) {}
+
+  void Add(PollSource* s);
+  void Remove(PollSource* s);
+
+  // Called with true before the hub may block (draw now), false on a non-blocking poll
+  // (draw if a frame is due).
+  void SetFrameHook(std::function<void(bool blocking)> hook) { frameHook_ = std::move(hook); }
+
+  // Polls every source once; blocks up to maxMs (0: do not block).
+  void Wait(int maxMs) override;
+  // A non-blocking poll: refills the sources' buffers.
+  void Pump() { Wait(0); }
+
+ private:
+  Clock& clock_;
+  std::vector<PollSource*> sources_;
+  std::vector<pollfd> fds_;
+  std::vector<int> counts_;
+  std::function<void(bool)> frameHook_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,127 @@
+#include "platform/text_console.h"
+
+namespace quillon {
+
+TextConsole::TextConsole(Video& video) : video_(video) {
+  view_ = Viewport{1, 1, video.Cols(), video.Rows()};
+  PlaceCursor();
+}
+
+void TextConsole::SetViewport(const Viewport& v) {
+  if (v.x1 < 1 || v.y1 < 1 || v.x1 > v.x2 || v.y1 > v.y2 || v.x2 > video_.Cols() ||
+      v.y2 > video_.Rows())
+    return;
+  view_ = v;
+  if (curX_ > WindowWidth()) curX_ = WindowWidth();
+  if (curY_ > WindowHeight()) curY_ = WindowHeight();
+}
+
+void TextConsole::SetWindow(int x1, int y1, int x2, int y2) {
+  SetViewport(Viewport{x1, y1, x2, y2});
+  if (!(view_ == Viewport{x1, y1, x2, y2})) return;
+  curX_ = curY_ = 1;
+  PlaceCursor();
+}
+
+void TextConsole::GotoXY(int x, int y) {
+  if (x < 1 || y < 1 || x > WindowWidth() || y > WindowHeight()) return;
+  curX_ = x;
+  curY_ = y;
+  PlaceCursor();
+}
+
+void TextConsole::ScrollUp() {
+  const int left = view_.x1 - 1, width = WindowWidth();
+  for (int r = view_.y1 - 1; r < view_.y2 - 1; ++r) {
+    const Cell* src = video_.Row(r + 1) + left;
+    Cell* dst = video_.Row(r) + left;
+    for (int c = 0; c < width; ++c) dst[c] = src[c];
+  }
+  Cell* last = video_.Row(view_.y2 - 1) + left;
+  for (int c = 0; c < width; ++c) last[c] = Cell{' ', attr_};
+  video_.Touch();
+}
+
+void TextConsole::LineFeed() {
+  if (curY_ < WindowHeight())
+    ++curY_;
+  else
+    ScrollUp();
+}
+
+void TextConsole::Write(std::uint8_t ch) {
+  switch (ch) {
+    case 7:
+      video_.Beep();
+      return;
+    case 8:
+      if (curX_ > 1) --curX_;
+      break;
+    case 10:
+      LineFeed();
+      break;
+    case 13:
+      curX_ = 1;
+      break;
+    default:
+      video_.Put(view_.x1 + curX_ - 2, view_.y1 + curY_ - 2, ch, attr_);
+      if (++curX_ > WindowWidth()) {
+        curX_ = 1;
+        LineFeed();
+      }
+  }
+  PlaceCursor();
+}
+
+void TextConsole::Write(std::string_view s) {
+  for (char c : s) Write(static_cast<std::uint8_t>(c));
+}
+
+void TextConsole::WriteLn(std::string_view s) {
+  Write(s);
+  Write(13);
+  Write(10);
+}
+
+void TextConsole::ClrScr() {
+  for (int r = view_.y1 - 1; r < view_.y2; ++r) {
+    Cell* row = video_.Row(r);
+    for (int c = view_.x1 - 1; c < view_.x2; ++c) row[c] = Cell{' ', attr_};
+  }
+  video_.Touch();
+  curX_ = curY_ = 1;
+  PlaceCursor();
+}
+
+void TextConsole::ClrEol() {
+  Cell* row = video_.Row(view_.y1 + curY_ - 2);
+  for (int c = view_.x1 + curX_ - 2; c < view_.x2; ++c) row[c] = Cell{' ', attr_};
+  video_.Touch();
+}
+
+void TextConsole::InsLine() {
+  const int left = view_.x1 - 1, width = WindowWidth();
+  const int top = view_.y1 + curY_ - 2;
+  for (int r = view_.y2 - 1; r > top; --r) {
+    const Cell* src = video_.Row(r - 1) + left;
+    Cell* dst = video_.Row(r) + left;
+    for (int c = 0; c < width; ++c) dst[c] = src[c];
+  }
+  Cell* row = video_.Row(top) + left;
+  for (int c = 0; c < width; ++c) row[c] = Cell{' ', attr_};
+  video_.Touch();
+}
+
+void TextConsole::DelLine() {
+  const int left = view_.x1 - 1, width = WindowWidth();
+  for (int r = view_.y1 + curY_ - 2; r < view_.y2 - 1; ++r) {
+    const Cell* src = video_.Row(r + 1) + left;
+    Cell* dst = video_.Row(r) + left;
+    for (int c = 0; c < width; ++c) dst[c] = src[c];
+  }
+  Cell* last = video_.Row(view_.y2 - 1) + left;
+  for (int c = 0; c < width; ++c) last[c] = Cell{' ', attr_};
+  video_.Touch();
+}
+
+}  // namespace quillon

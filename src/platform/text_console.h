@@ -1,0 +1,65 @@
+// The text-console layer over Video: an output window (viewport) with a cursor and a
+// current attribute; writing wraps and scrolls inside the viewport. Coordinates given to
+// callers are 1-based and relative to the viewport, as on the PC's text console.
+// Write() interprets BEL (beep), BS (cursor left, not destructive), LF (down, scrolling at
+// the bottom) and CR (column 1); every other byte is drawn as its CP437 glyph.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/video.h"
+
+namespace quillon {
+
+// Viewport corners, 1-based screen columns and rows, inclusive.
+struct Viewport {
+  int x1 = 1, y1 = 1, x2 = 80, y2 = 25;
+  bool operator==(const Viewport&) const = default;
+};
+
+class TextConsole {
+ public:
+  explicit TextConsole(Video& video);
+
+  Video& video() { return video_; }
+
+  // Sets the viewport (ignored when the corners are off screen or crossed) and homes the cursor.
+  void SetWindow(int x1, int y1, int x2, int y2);
+  void SetViewport(const Viewport& v);  // same, but keeps no cursor: callers restore it
+  const Viewport& viewport() const { return view_; }
+  int WindowWidth() const { return view_.x2 - view_.x1 + 1; }
+  int WindowHeight() const { return view_.y2 - view_.y1 + 1; }
+
+  void GotoXY(int x, int y);  // ignored outside the viewport
+  int WhereX() const { return curX_; }
+  int WhereY() const { return curY_; }
+
+  std::uint8_t TextAttr() const { return attr_; }
+  void SetTextAttr(std::uint8_t a) { attr_ = a; }
+
+  void Write(std::uint8_t ch);
+  void Write(std::string_view s);
+  void WriteLn(std::string_view s = {});
+  void ClrScr();
+  void ClrEol();
+  void InsLine();
+  void DelLine();
+  // Scrolls the viewport up one line (the bottom line cleared in the current attribute).
+  void ScrollUp();
+
+  // Switches of the PC's text output; kept as state, output is the same either way.
+  bool directVideo = true;
+  bool checkSnow = false;
+
+ private:
+  void PlaceCursor() { video_.SetCursor(view_.x1 + curX_ - 2, view_.y1 + curY_ - 2); }
+  void LineFeed();
+
+  Video& video_;
+  Viewport view_;
+  int curX_ = 1, curY_ = 1;
+  std::uint8_t attr_ = 7;
+};
+
+}  // namespace quillon

@@ -1,0 +1,81 @@
+// The text screen: 80 columns x 25 or 50 rows of (character, attribute) cells, CP437.
+// Everything that draws (emulations, windows, menus) writes here; HostDisplay shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillon {
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : std::uint8_t { Normal, Hidden, Insert };
+
+class Video {
+ public:
+  static constexpr int kCols = 80;
+  static constexpr int kMaxRows = 50;
+
+  Video() { Clear(7); }
+
+  int Cols() const { return kCols; }
+  int Rows() const { return rows_; }
+  // 25 or 50; anything else is taken as 25. The cells keep their contents.
+  void SetRows(int rows);
+
+  // 0-based cell access; callers keep inside Cols() x Rows().
+  const Cell& At(int col, int row) const { return cells_[row][col]; }
+  void Put(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+    cells_[row][col] = Cell{ch, attr};
+    ++generation_;
+  }
+  void PutCell(int col, int row, Cell c) {
+    cells_[row][col] = c;
+    ++generation_;
+  }
+  // Row pointer for block moves; call Touch() after writing through it.
+  Cell* Row(int row) { return cells_[row]; }
+  const Cell* Row(int row) const { return cells_[row]; }
+  void Touch() { ++generation_; }
+  void Clear(std::uint8_t attr);
+
+  // Hardware cursor, 0-based.
+  int CursorX() const { return cursorX_; }
+  int CursorY() const { return cursorY_; }
+  void SetCursor(int col, int row) {
+    cursorX_ = col;
+    cursorY_ = row;
+    ++generation_;
+  }
+  CursorShape Shape() const { return shape_; }
+  void SetShape(CursorShape s) {
+    shape_ = s;
+    ++generation_;
+  }
+
+  // The PC's beep: counted here, rung on the host terminal by HostDisplay.
+  void Beep() { ++beeps_; }
+  std::uint64_t Beeps() const { return beeps_; }
+
+  // Changes with every write; lets the display skip unchanged frames cheaply.
+  std::uint64_t Generation() const { return generation_; }
+
+  // For tests: a row's characters as bytes, and the whole screen one row per line
+  // with trailing blanks removed.
+  std::string RowText(int row) const;
+  std::string Dump() const;
+
+ private:
+  Cell cells_[kMaxRows][kCols];
+  int rows_ = 25;
+  int cursorX_ = 0, cursorY_ = 0;
+  CursorShape shape_ = CursorShape::Normal;
+  std::uint64_t generation_ = 0;
+  std::uint64_t beeps_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,78 @@
+// Small routines every part of the program shares: text editing on CP437 strings (at most
+// 255 characters), numbers, date and time texts, file tests, command-line words and the
+// key readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quillon {
+
+inline constexpr std::size_t kMaxString = 255;
+extern const char* const kMonthNames[12];  // "Jan", "Feb", ... "Mei" ... "Okt" ...
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Text.
+void UpperCase(std::string& s);
+void LowerCase(std::string& s);
+void TrimRight(std::string& s);
+std::string TakeToken(std::string& s, std::string_view delimiters);
+void RemoveChars(std::string& s, std::string_view chars);
+void ReplaceAll(std::string& s, std::string_view find, std::string_view replacement);
+std::string FillString(char ch, int n);
+std::string StripTilde(std::string_view s);
+
+// Numbers.
+std::int32_t StrToIntDef0(std::string_view s);
+std::string IntToStr(std::int64_t value, int width = 0);
+std::string IntToStrZ(std::int64_t value, int width);
+std::string Hex4(std::uint16_t word);
+
+// Date and time from the clock.
+std::string TimeText(const Clock& clock);
+std::string DateTextNumeric(const Clock& clock);
+std::string DateTextMonth(const Clock& clock);
+std::string LogStamp(const Clock& clock);
+
+// Files and directories (directories end in "/").
+bool FileExists(const Dos& dos, const std::string& name);
+bool DirExists(const Dos& dos, const std::string& dir);
+void NormaliseDir(const Dos& dos, std::string& dir, std::size_t capacity);
+bool DeleteFiles(const Dos& dos, const std::string& mask);
+
+// The program's command-line words.
+class CommandLine {
+ public:
+  CommandLine() = default;
+  explicit CommandLine(std::vector<std::string> words) : words_(std::move(words)) {}
+  bool HasOption(std::string_view name) const;
+  std::string GetOption(std::string_view name) const;
+  const std::vector<std::string>& words() const { return words_; }
+
+ private:
+  std::vector<std::string> words_;
+};
+
+// Keyboard. A key read: an ordinary key gives its character and extended == false; an
+// extended key gives its scan code and extended == true.
+struct Key {
+  std::uint8_t code = 0;
+  bool extended = false;
+};
+// Gives up the processor until input may be there, at most maxMs.
+void GiveTimeSlice(Platform& p, int maxMs = 250);
+Key ReadKeyEx(Platform& p);
+// After the time has run out: code 0, extended true.
+Key ReadKeyTimeout(Platform& p, std::int32_t tenths);
+
+namespace scan {
+inline constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
+                              Down = 80, PgDn = 81, Ins = 82, Del = 83, F3 = 61, CtrlLeft = 115,
+                              CtrlRight = 116, CtrlEnd = 117;
+}
+
+}  // namespace quillon

@@ -1,0 +1,75 @@
+// Test double for the line: a scripted remote peer. What the program sends is kept in
+// sent(); what the peer "says" is queued with Say(). An optional responder answers each
+// sent byte (a modem that answers "OK" to a command, say).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/fossil.h"
+
+namespace quillon {
+
+class ScriptedFossil final : public Fossil {
+ public:
+  std::uint16_t Init(int port) override {
+    ++inits;
+    return present && port == existingPort ? kFossilSignature : 0;
+  }
+  void Deinit(int) override { ++deinits; }
+  void SetLine(int, std::uint8_t b) override { lineByte = b; }
+  void Send(int, std::uint8_t b) override {
+    sent_.push_back(static_cast<char>(b));
+    if (responder) responder(*this, b);
+  }
+  std::uint8_t Receive(int) override {
+    if (in_.empty()) return 0;
+    const std::uint8_t b = static_cast<std::uint8_t>(in_.front());
+    in_.pop_front();
+    return b;
+  }
+  bool CharReady(int) override { return !in_.empty(); }
+  bool Carrier(int) override { return carrier; }
+  void SetDtr(int, bool raise) override {
+    dtr = raise;
+    if (!raise && dtrDropHangsUp) carrier = false;
+    ++dtrChanges;
+  }
+  void PurgeOutput(int) override { ++outputPurges; }
+  void PurgeInput(int) override {
+    in_.clear();
+    ++inputPurges;
+  }
+  void FlowControl(int, std::uint8_t b) override { flowByte = b; }
+  void Break(int, bool on) override { breaking = on; }
+  int ChildLineFd(int) override { return -1; }
+  void EndChildLine(int) override {}
+
+  void Say(const std::string& s) {
+    for (char c : s) in_.push_back(c);
+  }
+  std::size_t Unread() const { return in_.size(); }
+  const std::string& sent() const { return sent_; }
+  std::string TakeSent() {
+    std::string s;
+    s.swap(sent_);
+    return s;
+  }
+
+  bool present = true;
+  int existingPort = 1;
+  bool carrier = false;
+  bool dtr = false;
+  bool dtrDropHangsUp = true;
+  bool breaking = false;
+  std::uint8_t lineByte = 0, flowByte = 0;
+  int inits = 0, deinits = 0, dtrChanges = 0, inputPurges = 0, outputPurges = 0;
+  std::function<void(ScriptedFossil&, std::uint8_t)> responder;
+
+ private:
+  std::deque<char> in_;
+  std::string sent_;
+};
+
+}  // namespace quillon
