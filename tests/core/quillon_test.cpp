@@ -1,0 +1,107 @@
+#include "core/quillon.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake_platform.h"
+
+namespace quillon {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/quillon-test-XXXXXX";
+    path_ = std::string(mkdtemp(tmpl)) + "/";
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string Read(const std::string& name) const {
+    std::ifstream f(path_ + name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+struct Loop {
+  explicit Loop(std::vector<std::string> words = {}) : q(fake, CommandLine(std::move(words)), dir.path()) {}
+  int Start() { return q.Startup(); }
+  // Runs turns until nothing is left to do.
+  void Drain() {
+    for (int i = 0; i < 10000 && q.Turn(); ++i) {
+    }
+  }
+  FakePlatform fake;
+  TempDir dir;
+  Quillon q;
+};
+
+TEST(MainLoop, ReceivedBytesAppearAndTypedKeysGoOut) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("Hello board");
+  l.fake.keyboard.Type("hi\r");
+  l.Drain();
+  EXPECT_EQ(l.fake.video.RowText(0).substr(0, 11), "Hello board");
+  EXPECT_EQ(l.fake.fossil.sent(), "hi\r");
+}
+
+TEST(MainLoop, TildeIsAPauseNotAByte) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.keyboard.Type("a~b");
+  const auto before = l.fake.clock.MonotonicMs();
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.sent(), "ab");
+  EXPECT_GE(l.fake.clock.MonotonicMs() - before, 330);
+}
+
+TEST(MainLoop, CarrierDropWritesExactlyThreeLogLines) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.clock.Set(2026, 3, 1, 10, 0, 0);
+  l.fake.fossil.carrier = true;
+  l.q.Turn();  // rising edge: no log line
+  EXPECT_EQ(l.dir.Read("Quillon.log"), "");
+  l.fake.clock.AdvanceMs(65000);
+  l.fake.fossil.carrier = false;
+  l.q.Turn();
+  const std::string log = l.dir.Read("Quillon.log");
+  EXPECT_EQ(log,
+            "> 10:01:05  STOP: 12603010100105\r\n"
+            "> 10:01:05  ONLINE TIME: 00:01:05\r\n"
+            "\r\n");
+}
+
+TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.keyboard.PushWord(0x8300);  // Alt-= enters doorway mode
+  l.fake.keyboard.PushWord(0x1E61);  // 'a' with its scan code
+  l.fake.keyboard.PushWord(0x4800);  // Up
+  l.fake.keyboard.PushWord(0x8300);  // leaves
+  l.fake.keyboard.Type('x');
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.sent(), std::string("a\x1E\0\x48x", 5));
+  EXPECT_FALSE(l.q.session().doorway);
+}
+
+TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
+  for (const char* word : {"/PORT:x", "/PORT:7"}) {
+    Loop l({word});
+    EXPECT_EQ(l.Start(), 1) << word;
+    EXPECT_NE(l.fake.video.Dump().find("The program couldn't find a fossil driver!"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,146 @@
+#include "tmux_harness.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace quillon::e2e {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  pclose(f);
+  return out;
+}
+
+// Polls a condition until it holds or the deadline passes. The pause between polls only
+// spaces out the checks; no result depends on it.
+template <typename F>
+bool Until(int timeoutMs, F cond) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+std::string TmuxSession::PeerPath(const std::string& name) {
+  return std::string(QUILLON_BUILD_DIR) + "/peer_" + name;
+}
+
+TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
+  if (options.home.empty()) {
+    char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    home_ = std::string(tmpl) + "/";
+    ownHome_ = true;
+  } else {
+    home_ = options.home;
+    if (home_.back() != '/') home_ += '/';
+  }
+  socket_ = "quillon-e2e-" + std::to_string(getpid()) + "-" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF);
+  const std::string conf = home_ + ".tmux.conf";
+  {
+    std::ofstream f(conf);
+    f << "set -g remain-on-exit on\nset -g status off\nset -g history-limit 100\n";
+  }
+  std::string cmd = "env QUILLON_HOME=" + Quote(home_) + " QUILLON_SOUND=off";
+  for (const auto& [k, v] : options.env) cmd += " " + Quote(k + "=" + v);
+  cmd += " " + Quote(QUILLON_BINARY);
+  for (const auto& a : options.args) cmd += " " + Quote(a);
+  Tmux("-f " + Quote(conf) + " new-session -d -x 80 -y " + std::to_string(options.rows) +
+       " " + Quote("exec " + cmd));
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+  if (ownHome_ && !keepHome_) {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+}
+
+std::string TmuxSession::Tmux(const std::string& args) {
+  return Run("tmux -L " + Quote(socket_) + " " + args + " 2>/dev/null");
+}
+
+void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + Quote(text)); }
+
+void TmuxSession::Key(const std::string& name) { Tmux("send-keys -- " + Quote(name)); }
+
+std::string TmuxSession::Screen() {
+  std::string raw = Tmux("capture-pane -p -N");
+  std::stringstream in(raw);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) {
+  return Until(timeoutMs, [&] { return Screen().find(text) != std::string::npos; });
+}
+
+bool TmuxSession::Running() {
+  const std::string dead = Tmux("display -p '#{pane_dead}'");
+  return dead.rfind("0", 0) == 0;
+}
+
+bool TmuxSession::WaitExit(int timeoutMs) {
+  return Until(timeoutMs, [&] { return Tmux("display -p '#{pane_dead}'").rfind("1", 0) == 0; });
+}
+
+int TmuxSession::ExitCode() { return std::atoi(Tmux("display -p '#{pane_dead_status}'").c_str()); }
+
+int TmuxSession::Pid() { return std::atoi(Tmux("display -p '#{pane_pid}'").c_str()); }
+
+void TmuxSession::Signal(int sig) {
+  const int pid = Pid();
+  if (pid > 0) kill(pid, sig);
+}
+
+std::string TmuxSession::ReadHomeFile(const std::string& name) const {
+  std::ifstream f(home_ + name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool TmuxSession::WaitForHomeFile(const std::string& name, const std::string& text,
+                                  int timeoutMs) {
+  return Until(timeoutMs,
+               [&] { return ReadHomeFile(name).find(text) != std::string::npos; });
+}
+
+}  // namespace quillon::e2e

@@ -1,0 +1,62 @@
+// Runs the real quillon binary in a private tmux server at 80 columns, with a fresh
+// QUILLON_HOME, so tests can type keys, read the screen and send signals.
+// Waiting is always for a condition (text on the screen, the program's end) with a
+// deadline; nothing waits a fixed time.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quillon::e2e {
+
+struct SessionOptions {
+  std::vector<std::string> args;             // words after the program name
+  std::map<std::string, std::string> env;    // extra environment (QUILLON_COM1=exec:...)
+  int rows = 25;
+  bool keepHome = false;                     // leave the home directory for inspection
+  std::string home;                          // empty: a new temporary directory
+};
+
+class TmuxSession {
+ public:
+  explicit TmuxSession(SessionOptions options);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Literal text, sent as typed.
+  void Type(const std::string& text);
+  // tmux key names: "Enter", "Escape", "F10", "M-x", "PageDown", "C-c".
+  void Key(const std::string& name);
+
+  // The visible screen, one line per row, trailing blanks removed.
+  std::string Screen();
+  // True once text is on the screen; false when the deadline passes.
+  bool WaitFor(const std::string& text, int timeoutMs = 10000);
+  // True once the program has ended; its exit code then comes from ExitCode().
+  bool WaitExit(int timeoutMs = 10000);
+  int ExitCode();
+  bool Running();
+
+  void Signal(int sig);
+  int Pid();
+
+  const std::string& home() const { return home_; }
+  std::string ReadHomeFile(const std::string& name) const;
+  // True once the file in the home directory holds text.
+  bool WaitForHomeFile(const std::string& name, const std::string& text, int timeoutMs = 10000);
+
+  // Path of a test peer program (tests/peers/NAME.cpp) in the build folder.
+  static std::string PeerPath(const std::string& name);
+
+ private:
+  std::string Tmux(const std::string& args);
+
+  std::string socket_;
+  std::string home_;
+  bool ownHome_ = false;
+  bool keepHome_ = false;
+};
+
+}  // namespace quillon::e2e
