@@ -17,13 +17,12 @@ inline constexpr std::uint8_t ReadOnly = 0x01, Hidden = 0x02, SysFile = 0x04, Vo
 }
 
 namespace doserr {
-inline constexpr int Ok = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied = 5,
-                     NoMoreFiles = 18;
+inline constexpr int Ok = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, NoMoreFiles = 18;
 }
 
 struct DosSearch {
   // Result of the last successful FindFirst/FindNext.
-  std::string name;        // host file name, whole
+  std::string name;  // host file name, whole
   std::uint8_t attr = 0;
   std::int64_t size = 0;
   std::uint32_t dosTime = 0;  // packed DOS date (high word) and time (low word)
@@ -52,6 +51,8 @@ class Dos {
 
   int GetAttr(const std::string& path, std::uint8_t& attr) const;
   int SetAttr(const std::string& path, std::uint8_t attr) const;
+  // Deletes a file; a read-only one is refused with AccessDenied, as on DOS.
+  int Delete(const std::string& path) const;
   std::int64_t FreeSpace(const std::string& dir) const;  // bytes; -1 when unknown
   std::string GetEnv(const std::string& name) const;
   std::string FullPath(const std::string& path) const;  // absolute, "." and ".." removed

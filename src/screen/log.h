@@ -6,17 +6,25 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/text_console.h"
 
 namespace quillon {
 
 class SessionLog {
  public:
-  SessionLog(const Clock& clock, TextConsole& console) : clock_(clock), console_(console) {}
+  SessionLog(const Clock& clock, TextConsole& console, const Dos& dos)
+      : clock_(clock), console_(console), dos_(dos) {}
+  // With the program's own Dos services.
+  SessionLog(const Clock& clock, TextConsole& console)
+      : clock_(clock), console_(console), dos_(ownDos_) {}
+  SessionLog(const SessionLog&) = delete;
+  SessionLog& operator=(const SessionLog&) = delete;
 
   void SetDir(std::string programDir) { dir_ = std::move(programDir); }
   const std::string& dir() const { return dir_; }
-  std::string FileName() const { return dir_ + "Quillon.log"; }
+  // The log file: an existing one of another case is used.
+  std::string FileName() const { return dos_.ResolveCase(dir_ + "Quillon.log"); }
 
   // Appends one line; an empty text writes an empty line. On a failure shows
   // "\xFE Can't LOG anymore !!!" once and turns logging off.
@@ -27,6 +35,8 @@ class SessionLog {
  private:
   const Clock& clock_;
   TextConsole& console_;
+  Dos ownDos_;
+  const Dos& dos_;
   std::string dir_;
 };
 

@@ -29,7 +29,8 @@ class ScreenSetup {
   }
 
   void SetDefaultColours();
-  // Returns 0 when the 44 bytes were read and taken; any failure keeps the table.
+  // Returns the I/O result: 0 when the 44 bytes were read and taken; 2 when the file is
+  // missing, 5 when it cannot be opened, 100 when it is shorter. Any failure keeps the table.
   int LoadColours(const std::string& fileName);
   const ColourSet& Set(int n) const { return colours.sets[n & 3]; }
 
@@ -40,6 +41,9 @@ class ScreenSetup {
   // 25 or 50 lines; keeps the direct-video switch, resets the viewport to the whole screen.
   void SetTextMode(bool fiftyLines);
   bool FiftyLines() const { return video_.Rows() == 50; }
+  // The screen settings of the configuration: lines only when they differ, direct video
+  // as configured (off under a multitasker), snow checking as configured.
+  void ApplyScreenSettings(bool lines50, bool directVideo, bool checkSnow);
 
   // DESQview has no counterpart here.
   static constexpr bool DesqviewPresent = false;

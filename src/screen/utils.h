@@ -38,7 +38,10 @@ std::string DateTextNumeric(const Clock& clock);
 std::string DateTextMonth(const Clock& clock);
 std::string LogStamp(const Clock& clock);
 
-// Files and directories (directories end in "/").
+// Files and directories (directories end in "/"). FileExists: a search with all
+// attributes finds something (directories and wildcards count). NormaliseDir: the full
+// path with a "/" at the end, cut to capacity; the case is kept. DeleteFiles: every
+// ordinary file matching the mask; false at the first one that cannot be deleted.
 bool FileExists(const Dos& dos, const std::string& name);
 bool DirExists(const Dos& dos, const std::string& dir);
 void NormaliseDir(const Dos& dos, std::string& dir, std::size_t capacity);
@@ -49,7 +52,11 @@ class CommandLine {
  public:
   CommandLine() = default;
   explicit CommandLine(std::vector<std::string> words) : words_(std::move(words)) {}
+  // A word matches when the name (at most 10 characters) starts at its second character,
+  // without regard to case; the first character is free ("/PORT:2", "-quiet").
   bool HasOption(std::string_view name) const;
+  // The rest of the first matching word (at most 127 characters), in the case it was
+  // typed; empty when there is none.
   std::string GetOption(std::string_view name) const;
   const std::vector<std::string>& words() const { return words_; }
 
@@ -64,7 +71,8 @@ struct Key {
   bool extended = false;
 };
 // Gives up the processor until input may be there, at most maxMs.
-void GiveTimeSlice(Platform& p, int maxMs = 250);
+inline constexpr int kKeySliceMs = 250;
+void GiveTimeSlice(Platform& p, int maxMs = kKeySliceMs);
 Key ReadKeyEx(Platform& p);
 // After the time has run out: code 0, extended true.
 Key ReadKeyTimeout(Platform& p, std::int32_t tenths);

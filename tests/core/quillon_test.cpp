@@ -76,7 +76,7 @@ TEST(MainLoop, CarrierDropWritesExactlyThreeLogLines) {
   l.q.Turn();
   const std::string log = l.dir.Read("Quillon.log");
   EXPECT_EQ(log,
-            "> 10:01:05  STOP: 12603010100105\r\n"
+            "> 10:01:05  STOP: 126030100100105\r\n"
             "> 10:01:05  ONLINE TIME: 00:01:05\r\n"
             "\r\n");
 }

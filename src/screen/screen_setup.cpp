@@ -1,0 +1,50 @@
+#include "screen/screen_setup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace quillon {
+
+void ScreenSetup::SetDefaultColours() {
+  const ColourSet menu{0x01, 0x00, 0x1B, 0x70, 0x1F, 0x1B, 0x1B, 0x1C, 0x1F, 0x4F, 0x01};
+  ColourSet error = menu;
+  error.frameAttr = error.lineAttr = error.textAttr = 0x4F;
+  ColourSet bar = menu;
+  bar.activeFrame = bar.inactiveFrame = 0x04;  // no frame
+  colours.sets[0] = menu;
+  colours.sets[1] = menu;
+  colours.sets[2] = error;
+  colours.sets[3] = bar;
+}
+
+int ScreenSetup::LoadColours(const std::string& fileName) {
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (f == nullptr) return errno == ENOENT ? 2 : 5;
+  unsigned char buf[sizeof(ColourTable)];
+  const std::size_t got = std::fread(buf, 1, sizeof buf, f);
+  const bool closed = std::fclose(f) == 0;
+  if (got != sizeof buf) return 100;  // read past the end
+  if (!closed) return 5;
+  std::memcpy(&colours, buf, sizeof buf);
+  return 0;
+}
+
+void ScreenSetup::SetTextMode(bool fiftyLines) {
+  const bool direct = console_.directVideo;
+  const bool snow = console_.checkSnow;
+  video_.SetRows(fiftyLines ? 50 : 25);
+  // A mode set clears the screen and homes the cursor in the whole screen.
+  video_.Clear(7);
+  console_.SetWindow(1, 1, video_.Cols(), video_.Rows());
+  console_.directVideo = direct;
+  console_.checkSnow = snow;
+}
+
+void ScreenSetup::ApplyScreenSettings(bool lines50, bool directVideo, bool checkSnow) {
+  if (lines50 != FiftyLines()) SetTextMode(lines50);
+  console_.directVideo = directVideo && !DesqviewPresent;
+  console_.checkSnow = checkSnow;
+}
+
+}  // namespace quillon
