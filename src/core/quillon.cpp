@@ -1,5 +1,7 @@
 #include "core/quillon.h"
 
+#include "screen/field.h"
+#include "serial/fossil_ops.h"
 #include "serial/modem_strings.h"
 
 namespace quillon {
@@ -8,8 +10,13 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
     : p_(platform),
       cmd_(std::move(commandLine)),
       programDir_(std::move(programDir)),
-      log_(platform.clock, platform.console),
-      screen_(platform.video, platform.console) {
+      log_(platform.clock, platform.console, platform.dos),
+      screen_(platform.video, platform.console),
+      windows_(platform, screen_),
+      emu_(platform),
+      capture_(platform.dos),
+      modem_(platform, session_, config_.rec(), windows_),
+      keys_(platform.dos) {
   log_.SetDir(programDir_);
 }
 
@@ -17,11 +24,14 @@ void Quillon::TerminalArea() {
   p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1);
 }
 
-int Quillon::Startup() {
-  offlineStart_ = cmd_.HasOption("O");
-  quietStart_ = cmd_.HasOption("QUIET");
+void Quillon::SetMenuKeyName() {
+  std::string name = keys_.KeyNameWithDefinition("@@");
+  name.resize(6, ' ');
+  session_.menuKeyName = name;
+}
 
-  // Text mode, white on black, cleared.
+int Quillon::Startup() {
+  // Screen: text mode, white on black, cleared; the last row is the status line.
   screen_.SetTextMode(false);
   p_.console.SetTextAttr(15);
   p_.console.ClrScr();
@@ -30,24 +40,104 @@ int Quillon::Startup() {
   const std::string colours = p_.dos.ResolveCase(programDir_ + "Quillon.Col");
   if (FileExists(p_.dos, colours)) screen_.LoadColours(colours);
 
-  session_.port = 1;
-  if (cmd_.HasOption("PORT:")) session_.port = (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
+  screen_.CursorHide();
+  Window init;
+  windows_.OpenWindow(23, 10, 38, 3, "(Initializing)", 1, init);
+  p_.console.WriteLn();
+  p_.console.Write(" Moment please, initializing program");
 
+  config_.LoadConfig(p_.dos, programDir_, cmd_, log_);
+  const std::string birth = config_.block.iemsi[0].BirthDate.str();
+  session_.birthday = birth.size() >= 5 && DateTextNumeric(p_.clock).substr(0, 5) == birth.substr(0, 5);
+
+  session_.port = config_.rec().ComPort.get();
+  if (cmd_.HasOption("PORT:")) session_.port = (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
   if (p_.fossil.Init(session_.port) != kFossilSignature) {
-    p_.console.WriteLn(kNoFossil);
+    ErrorBox(windows_, kNoFossil);
+    windows_.CloseWindow(init);
     return 1;
   }
-  p_.fossil.SetDtr(session_.port, true);
+
+  modem_.LoadModemResults();
 
   session_.splitX = session_.splitY = 1;
   session_.splitScreen = session_.stripBit8 = session_.delAsBackspace = session_.doorway = false;
+
+  keys_.KeyTableInit(programDir_);
+  keys_.LoadBaseKeyFile("QUILLON");
+  SetMenuKeyName();
   session_.quit = false;
+
+  if (!ApplyConfiguration(true)) {
+    windows_.CloseWindow(init);
+    return 1;
+  }
+
   session_.realSpeed = session_.speed;
   session_.carrier = false;
   session_.lastResult.clear();
+  capture_.CaptureOpen(config_.rec().CaptureFileName.str(), config_.rec().CleanCapture.get());
   session_.onlineStart = SecondsSinceMidnight(p_.clock);
   CountdownStart(p_.clock, 10, session_.statusCountdown);
+
+  windows_.CloseWindow(init);
+  screen_.CursorNormal();
+
+  if (!cmd_.HasOption("O")) modem_.ModemCommand(session_.port, config_.rec().InitString.str());
   return -1;
+}
+
+bool Quillon::ApplyConfiguration(bool firstTime) {
+  ConfigRecord& rec = config_.rec();
+  if (rec.Changed.get() && !config_.SaveConfig(programDir_))
+    ErrorBox(windows_, "Couldn't update configuration info!");
+
+  const int configured = rec.ComPort.get();
+  const bool portChanged = firstTime || session_.port != configured;
+  session_.port = configured;
+  log_.LogEnabled = rec.Logging.get();
+  if (firstTime && cmd_.HasOption("PORT:"))
+    session_.port = (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
+
+  session_.speed = rec.Speed.getSigned();
+  session_.eightN1 = rec.Is8N1.get();
+  const int dataBits = session_.eightN1 ? 8 : 7;
+  const char parity = session_.eightN1 ? 'N' : 'E';
+  if (portChanged) {
+    if (!modem_.OpenLine(session_.port, session_.speed, dataBits, parity, 1)) {
+      ErrorBox(windows_, kNoFossil);
+      return false;
+    }
+  } else {
+    modem_.SetLineParameters(session_.speed, dataBits, parity, 1);
+  }
+
+  if (firstTime) {
+    session_.terminalType = rec.Terminal;
+    emu_.SelectEmulation(session_.terminalType);
+    screen_.SetTextMode(rec.Lines50.get());
+    session_.fiftyLines = rec.Lines50.get();
+    TerminalArea();
+  }
+  if (session_.fiftyLines != rec.Lines50.get()) {
+    screen_.SetTextMode(rec.Lines50.get());
+    session_.fiftyLines = rec.Lines50.get();
+    TerminalArea();
+  }
+  p_.console.directVideo = rec.DirectVideo.get() && !ScreenSetup::DesqviewPresent;
+  p_.console.checkSnow = rec.CheckSnow.get();
+
+  if (firstTime && cmd_.HasOption("QUIET")) {
+    session_.alarm = false;
+    emu_.SetRemoteBell(true);
+  } else {
+    session_.alarm = rec.AlarmNoise.get();
+    emu_.SetRemoteBell(rec.RemoteNoise.get());
+  }
+  modem_.results().TriggerClearHistory();
+  emsi_.TriggerClearHistory();
+  autodetect_.TriggerClearHistory();
+  return true;
 }
 
 void Quillon::Send(std::string_view s) { SendModemString(p_, session_.port, s); }
@@ -67,11 +157,45 @@ void Quillon::CarrierStep() {
   if (!session_.carrier) p_.fossil.PurgeInput(session_.port);
 }
 
+void Quillon::SplitScreenShow(std::uint8_t ch) {
+  TextConsole& con = p_.console;
+  const int x = con.WhereX(), y = con.WhereY();
+  const std::uint8_t attr = con.TextAttr();
+  con.SetWindow(1, 26, p_.video.Cols(), p_.video.Rows() - 1);
+  con.GotoXY(session_.splitX, session_.splitY);
+  if (ch == 12) {
+    con.ClrScr();
+  } else if (ch >= 32) {
+    con.SetTextAttr(15);
+    con.Write(ch);
+  } else {
+    con.SetTextAttr(8);
+    con.Write("#" + IntToStr(ch));
+  }
+  session_.splitX = static_cast<std::uint8_t>(con.WhereX());
+  session_.splitY = static_cast<std::uint8_t>(con.WhereY());
+  con.SetWindow(1, 1, p_.video.Cols(), 24);
+  con.GotoXY(x, y);
+  con.SetTextAttr(attr);
+}
+
 bool Quillon::ReceiveStep() {
   if (!p_.fossil.CharReady(session_.port)) return false;
   std::uint8_t ch = p_.fossil.Receive(session_.port);
   if (session_.stripBit8) ch &= 0x7F;
-  p_.console.Write(ch);
+  emu_.EmuPutChar(ch);
+  capture_.CaptureAdd(emu_.EmuCaptureText());
+  if (capture_.CaptureTakeError() != 0) ErrorBox(windows_, "Couldn't add to the scrollback buffer!");
+  if (p_.video.Rows() > 25 && session_.splitScreen) SplitScreenShow(ch);
+  if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
+  switch (emsi_.TriggerFeed(ch)) {
+    case 2:  // a mailer's request: let it pass
+      Send("\x1b\x1b\x1b");
+      break;
+    default:
+      break;
+  }
+  autodetect_.TriggerFeed(ch);
   return true;
 }
 
@@ -79,13 +203,30 @@ void Quillon::DoorwayKey() {
   const std::uint16_t word = p_.keyboard.ReadKeyWord();
   if (word == 0x8300) {
     session_.doorway = false;
+    ApplyFlowControl(p_.fossil, session_.port, config_.rec().CtsRts.get(),
+                     config_.rec().XonXoffSend.get(), config_.rec().XonXoffRecv.get());
     return;
   }
   if (word == 0) return;
-  const char bytes[2] = {static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)};
-  // Raw bytes: a "~" here is a key, not a pause.
-  p_.fossil.Send(session_.port, static_cast<std::uint8_t>(bytes[0]));
-  p_.fossil.Send(session_.port, static_cast<std::uint8_t>(bytes[1]));
+  // Both bytes go out as they are: here a "~" is a key, not a pause.
+  p_.fossil.Send(session_.port, static_cast<std::uint8_t>(word & 0xFF));
+  p_.fossil.Send(session_.port, static_cast<std::uint8_t>(word >> 8));
+}
+
+void Quillon::ExtendedKey(std::uint8_t scan) {
+  const std::string def = keys_.KeyDefinitionFor(scan);
+  if (!def.empty() && def[0] == '@') {
+    // The menu bar comes with the command dispatcher.
+  } else if (!def.empty() && def[0] == '&') {
+  } else if (!def.empty() && def[0] == '$') {
+  } else if (scan == 0x83) {
+    session_.doorway = true;
+    FlowControlOff(p_.fossil, session_.port);
+  } else if (!def.empty()) {
+    Send(TranslateModemString(def));
+  }
+  if (config_.rec().Changed.get() && !config_.SaveConfig(programDir_))
+    ErrorBox(windows_, "Couldn't save the updated CFG file.");
 }
 
 void Quillon::NormalKey() {
@@ -93,11 +234,16 @@ void Quillon::NormalKey() {
   std::uint8_t ch = static_cast<std::uint8_t>(word & 0xFF);
   const std::uint8_t scan = static_cast<std::uint8_t>(word >> 8);
   if (ch == 0 || (ch == 0xE0 && scan != 0)) {
-    if (scan == 0x83) session_.doorway = true;
+    ExtendedKey(scan);
     return;
   }
+  const std::uint8_t typed = ch;
   if (ch == 8 && session_.delAsBackspace) ch = 127;
   Send(std::string(1, static_cast<char>(ch)));
+  if (config_.rec().NoConnectEcho.get() && !p_.fossil.Carrier(session_.port)) {
+    emu_.EmuPutChar(ch);
+    if (typed == 13) emu_.EmuPutChar(10);
+  }
 }
 
 bool Quillon::KeyboardStep() {
@@ -124,15 +270,18 @@ int Quillon::IdleBudgetMs() {
 }
 
 void Quillon::Run() {
-  while (!session_.quit) {
+  while (!session_.quit && fatalExit < 0) {
     if (stopRequested && stopRequested()) break;
     if (!Turn()) p_.idle.Wait(IdleBudgetMs());
   }
 }
 
 int Quillon::Shutdown(std::string& farewell) {
+  capture_.CapturePause();
+  if (capture_.CaptureTakeError() != 0) ErrorBox(windows_, "Couldn't close the scrollback buffer!");
   p_.fossil.Deinit(session_.port);
   p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows());
+  keys_.FreeKeyDefinitions();
   screen_.SetTextMode(false);
   p_.console.SetTextAttr(15);
   p_.console.ClrScr();

@@ -6,11 +6,18 @@
 #include <functional>
 #include <string>
 
+#include "config/config_file.h"
+#include "core/capture.h"
 #include "core/session.h"
+#include "emulation/emulations.h"
+#include "iemsi/trigger_set.h"
+#include "keys/key_table.h"
 #include "platform/platform.h"
 #include "screen/log.h"
 #include "screen/screen_setup.h"
 #include "screen/utils.h"
+#include "screen/window.h"
+#include "serial/modem_control.h"
 
 namespace quillon {
 
@@ -32,12 +39,26 @@ class Quillon {
   // host terminal is restored.
   int Shutdown(std::string& farewell);
 
+  // Brings the session in line with the configuration; false when the line could not be
+  // opened (the program then ends with exit code 1).
+  [[nodiscard]] bool ApplyConfiguration(bool firstTime);
+
   // Asked once a turn: a signal from outside (SIGTERM, SIGHUP, SIGINT) ends the program.
   std::function<bool()> stopRequested;
+  // Set when a fatal stop happened inside a turn (no FOSSIL driver after a port change).
+  int fatalExit = -1;
 
   SessionState& session() { return session_; }
   SessionLog& log() { return log_; }
   ScreenSetup& screen() { return screen_; }
+  Configuration& config() { return config_; }
+  Emulations& emulations() { return emu_; }
+  CaptureFile& capture() { return capture_; }
+  KeyTable& keys() { return keys_; }
+  WindowManager& windows() { return windows_; }
+  ModemControl& modem() { return modem_; }
+  TriggerSet& emsiTriggers() { return emsi_; }
+  TriggerSet& autodetectTriggers() { return autodetect_; }
 
  private:
   void CarrierStep();
@@ -45,8 +66,11 @@ class Quillon {
   bool KeyboardStep();
   void DoorwayKey();
   void NormalKey();
+  void ExtendedKey(std::uint8_t scan);
+  void SplitScreenShow(std::uint8_t ch);
   void Send(std::string_view s);
   void TerminalArea();
+  void SetMenuKeyName();
   int IdleBudgetMs();
 
   Platform& p_;
@@ -55,8 +79,14 @@ class Quillon {
   SessionState session_;
   SessionLog log_;
   ScreenSetup screen_;
-  bool offlineStart_ = false;
-  bool quietStart_ = false;
+  WindowManager windows_;
+  Configuration config_;
+  Emulations emu_;
+  CaptureFile capture_;
+  ModemControl modem_;
+  KeyTable keys_;
+  TriggerSet emsi_;
+  TriggerSet autodetect_;
 };
 
 }  // namespace quillon

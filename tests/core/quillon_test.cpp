@@ -31,7 +31,7 @@ class TempDir {
 };
 
 struct Loop {
-  explicit Loop(std::vector<std::string> words = {}) : q(fake, CommandLine(std::move(words)), dir.path()) {}
+  explicit Loop(std::vector<std::string> words = {"/O"}) : q(fake, CommandLine(std::move(words)), dir.path()) {}
   int Start() { return q.Startup(); }
   // Runs turns until nothing is left to do.
   void Drain() {
@@ -69,12 +69,13 @@ TEST(MainLoop, CarrierDropWritesExactlyThreeLogLines) {
   ASSERT_EQ(l.Start(), -1);
   l.fake.clock.Set(2026, 3, 1, 10, 0, 0);
   l.fake.fossil.carrier = true;
+  const std::string before = l.dir.Read("Quillon.log");
   l.q.Turn();  // rising edge: no log line
-  EXPECT_EQ(l.dir.Read("Quillon.log"), "");
+  EXPECT_EQ(l.dir.Read("Quillon.log"), before);
   l.fake.clock.AdvanceMs(65000);
   l.fake.fossil.carrier = false;
   l.q.Turn();
-  const std::string log = l.dir.Read("Quillon.log");
+  const std::string log = l.dir.Read("Quillon.log").substr(before.size());
   EXPECT_EQ(log,
             "> 10:01:05  STOP: 126030100100105\r\n"
             "> 10:01:05  ONLINE TIME: 00:01:05\r\n"
@@ -97,9 +98,9 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
 TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   for (const char* word : {"/PORT:x", "/PORT:7"}) {
     Loop l({word});
+    l.fake.keyboard.Type('\r');  // the error window waits for a key
     EXPECT_EQ(l.Start(), 1) << word;
-    EXPECT_NE(l.fake.video.Dump().find("The program couldn't find a fossil driver!"),
-              std::string::npos);
+    EXPECT_EQ(l.fake.keyboard.Pending(), 0u) << "the error window was not shown";
   }
 }
 

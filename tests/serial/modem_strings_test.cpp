@@ -1,0 +1,50 @@
+#include "serial/modem_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_platform.h"
+
+namespace quillon {
+namespace {
+
+TEST(TranslateModemString, Table) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"ATZ|", "ATZ\r"},
+      {"^m", "\r"},
+      {"^M", "\r"},
+      {"^[[A", "\x1B[A"},
+      {"#1B", "\x1B"},
+      {"#1b", "\x1B"},
+      {"#ZZ", std::string(1, '\0')},
+      {"#7F!", "\x7F!"},
+      {"#1", "#1"},  // too short for a byte: kept
+      {"x^", "x^"},
+      {"~~~+++~~~ATH|", "~~~+++~~~ATH\r"},
+      {"^|", "\x3C"},  // a caret takes the next character whatever it is
+      {"||", "\r\r"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TranslateModemString(c.in), c.out) << c.in;
+}
+
+TEST(SendModemString, TildePausesAndIsNotSent) {
+  FakePlatform fake;
+  const auto start = fake.clock.MonotonicMs();
+  std::vector<std::pair<char, std::int64_t>> when;
+  fake.fossil.responder = [&](ScriptedFossil&, std::uint8_t b) {
+    when.emplace_back(static_cast<char>(b), fake.clock.MonotonicMs() - start);
+  };
+  SendModemString(fake, 1, TranslateModemString("~~~+++~~~ATH|"));
+  EXPECT_EQ(fake.fossil.sent(), "+++ATH\r");
+  EXPECT_EQ(fake.clock.MonotonicMs() - start, 6 * 330);
+  ASSERT_EQ(when.size(), 7u);
+  EXPECT_EQ(when.front().second, 990);
+  EXPECT_EQ(when.back().second, 1980);
+}
+
+}  // namespace
+}  // namespace quillon
