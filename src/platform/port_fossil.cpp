@@ -1,0 +1,235 @@
+#include "platform/port_fossil.h"
+
+#include "platform/exec_backend.h"
+#include "platform/modem/virtual_modem.h"
+#include "platform/serial_backend.h"
+
+namespace quillon {
+
+namespace {
+
+// Enough for a screenful of ANSI art per poll; above it the peer waits in the kernel.
+constexpr std::size_t kReceiveBuffer = 64 * 1024;
+// Sent bytes go out at the next poll at the latest; a burst this large goes at once.
+constexpr std::size_t kFlushAt = 4 * 1024;
+
+}  // namespace
+
+std::unique_ptr<PortBackend> MakePortBackend(const PortSpec& spec, const std::string& programDir,
+                                             Clock& clock) {
+  switch (spec.kind) {
+    case PortKind::Device:
+      return std::make_unique<SerialBackend>(spec.target);
+    case PortKind::Modem:
+      return MakeVirtualModem(programDir, clock);
+    case PortKind::Exec:
+      return std::make_unique<ExecBackend>(spec.target, spec.workDir);
+    case PortKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+PortFossil::PortFossil(IoHub& hub, Clock& clock, PortMap map) : hub_(hub), map_(std::move(map)) {
+  maker_ = [dir = map_.programDir(), &clock](const PortSpec& spec) {
+    return MakePortBackend(spec, dir, clock);
+  };
+  hub_.Add(this);
+}
+
+PortFossil::PortFossil(IoHub& hub, PortMap map, BackendMaker maker)
+    : hub_(hub), map_(std::move(map)), maker_(std::move(maker)) {
+  hub_.Add(this);
+}
+
+PortFossil::~PortFossil() { hub_.Remove(this); }
+
+PortFossil::Port* PortFossil::Open(int port) {
+  if (port < 0 || port >= static_cast<int>(ports_.size())) return nullptr;
+  Port* p = ports_[port].get();
+  return p && p->open ? p : nullptr;
+}
+
+const PortFossil::Port* PortFossil::Find(int port) const {
+  if (port < 0 || port >= static_cast<int>(ports_.size())) return nullptr;
+  return ports_[port].get();
+}
+
+std::uint16_t PortFossil::Init(int port) {
+  if (port < 0 || port >= static_cast<int>(ports_.size())) return 0;
+  std::unique_ptr<Port>& slot = ports_[port];
+  if (slot && slot->open) return kFossilSignature;
+  if (!slot) {
+    const PortSpec spec = map_.Lookup(port);
+    std::unique_ptr<PortBackend> backend = maker_(spec);
+    if (!backend) return 0;
+    slot = std::make_unique<Port>();
+    slot->backend = std::move(backend);
+    slot->carrierUntilDrained = spec.kind == PortKind::Exec;
+  }
+  if (!slot->backend->Open()) {
+    slot.reset();  // looked up afresh at the next init
+    return 0;
+  }
+  slot->open = true;
+  return kFossilSignature;
+}
+
+void PortFossil::Deinit(int port) {
+  Port* p = Open(port);
+  if (!p) return;
+  FlushPort(*p);
+  p->backend->Close();
+  p->open = false;
+}
+
+void PortFossil::SetLine(int port, std::uint8_t lineByte) {
+  if (Port* p = Open(port)) {
+    FlushPort(*p);
+    p->backend->SetLine(lineByte);
+  }
+}
+
+void PortFossil::Send(int port, std::uint8_t byte) {
+  Port* p = Open(port);
+  if (!p) return;
+  p->backend->Write(&byte, 1);
+  if (++p->unflushed >= kFlushAt) FlushPort(*p);
+}
+
+std::uint8_t PortFossil::Receive(int port) {
+  Port* p = Open(port);
+  if (!p || p->pos >= p->in.size()) return 0;
+  return p->in[p->pos++];
+}
+
+bool PortFossil::CharReady(int port) {
+  Port* p = Open(port);
+  if (!p) return false;
+  if (p->pos < p->in.size()) return true;
+  hub_.Pump();
+  return p->pos < p->in.size();
+}
+
+bool PortFossil::Carrier(int port) {
+  Port* p = Open(port);
+  if (!p) return false;
+  return p->backend->Carrier() || (p->carrierUntilDrained && p->pos < p->in.size());
+}
+
+void PortFossil::SetDtr(int port, bool raise) {
+  if (Port* p = Open(port)) {
+    FlushPort(*p);
+    p->backend->SetDtr(raise);
+  }
+}
+
+void PortFossil::PurgeOutput(int port) {
+  if (Port* p = Open(port)) {
+    p->backend->PurgeOutput();
+    p->unflushed = 0;
+  }
+}
+
+void PortFossil::PurgeInput(int port) {
+  if (Port* p = Open(port)) {
+    p->in.clear();
+    p->pos = 0;
+    p->backend->PurgeInput();
+  }
+}
+
+void PortFossil::FlowControl(int port, std::uint8_t byte) {
+  if (Port* p = Open(port)) p->backend->FlowControl(byte);
+}
+
+void PortFossil::Break(int port, bool on) {
+  if (Port* p = Open(port)) {
+    FlushPort(*p);
+    p->backend->Break(on);
+  }
+}
+
+int PortFossil::ChildLineFd(int port) {
+  Port* p = Open(port);
+  if (!p) return -1;
+  FlushPort(*p);
+  return p->backend->ChildLineFd();
+}
+
+void PortFossil::EndChildLine(int port) {
+  if (Port* p = Open(port)) p->backend->EndChildLine();
+}
+
+std::size_t PortFossil::Buffered(int port) const {
+  const Port* p = Find(port);
+  return p ? p->in.size() - p->pos : 0;
+}
+
+void PortFossil::FlushPort(Port& p) {
+  p.backend->Flush();
+  p.unflushed = 0;
+}
+
+void PortFossil::MakeRoom(Port& p) {
+  if (p.pos == p.in.size()) {
+    p.in.clear();
+    p.pos = 0;
+  } else if (p.pos >= kReceiveBuffer / 2) {
+    p.in.erase(p.in.begin(), p.in.begin() + static_cast<std::ptrdiff_t>(p.pos));
+    p.pos = 0;
+  }
+}
+
+int PortFossil::AddPollFds(std::vector<pollfd>& fds) {
+  polled_.clear();
+  int total = 0;
+  for (std::unique_ptr<Port>& slot : ports_) {
+    if (!slot || !slot->open) continue;
+    Port& p = *slot;
+    FlushPort(p);  // typed keys go out before the program blocks
+    const std::size_t first = fds.size();
+    const int n = p.backend->AddPollFds(fds);
+    if (p.in.size() - p.pos >= kReceiveBuffer) {
+      for (std::size_t i = first; i < fds.size(); ++i) fds[i].events &= ~POLLIN;
+    }
+    polled_.emplace_back(&p, n);
+    total += n;
+  }
+  return total;
+}
+
+void PortFossil::OnPoll(const pollfd* fds, int count) {
+  int at = 0;
+  for (auto& [p, n] : polled_) {
+    if (at + n > count) break;
+    bool ready = false;
+    for (int i = 0; i < n; ++i) ready = ready || fds[at + i].revents != 0;
+    if (ready) {
+      MakeRoom(*p);
+      p->backend->OnPoll(fds + at, n, p->in);
+    }
+    at += n;
+  }
+}
+
+int PortFossil::NextDeadlineMs() {
+  int next = -1;
+  for (std::unique_ptr<Port>& slot : ports_) {
+    if (!slot || !slot->open) continue;
+    const int d = slot->backend->NextDeadlineMs();
+    if (d >= 0 && (next < 0 || d < next)) next = d;
+  }
+  return next;
+}
+
+void PortFossil::OnTick() {
+  for (std::unique_ptr<Port>& slot : ports_) {
+    if (!slot || !slot->open) continue;
+    MakeRoom(*slot);
+    slot->backend->OnTick(slot->in);
+    FlushPort(*slot);  // and again at the end of every wait
+  }
+}
+
+}  // namespace quillon
