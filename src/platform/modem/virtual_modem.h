@@ -1,15 +1,151 @@
-// The built-in virtual Hayes modem: dials over TCP and speaks telnet.
+// The built-in virtual Hayes modem: dials over TCP and speaks telnet (or raw TCP, or runs
+// ssh on a pseudo-terminal), answers incoming calls on a local port, and hands the clean
+// byte stream to protocol drivers.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/modem/at_commands.h"
+#include "platform/modem/dial_target.h"
+#include "platform/modem/pty_link.h"
+#include "platform/modem/resolver.h"
+#include "platform/modem/telnet.h"
 #include "platform/port_backend.h"
 
 namespace quillon {
 
+class VirtualModem final : public PortBackend, private AtHost {
+ public:
+  VirtualModem(const std::string& programDir, Clock& clock,
+               std::shared_ptr<Resolver> resolver = std::make_shared<SystemResolver>());
+  ~VirtualModem() override;
+
+  // Settings the program applies (any time).
+  void SetTerminalName(const std::string& name);  // TTYPE answer, "ANSI" by default
+  void SetScreenRows(int rows);                   // NAWS is 80 x (rows - 1)
+  // 127.0.0.1:port answers incoming calls (0: none); raw: no telnet on those calls.
+  void SetListenPort(int port, bool raw = false);
+  int BoundListenPort() const { return boundPort_; }  // after Open(); 0 when not listening
+  void SetRateLimit(bool on) { rateLimit_ = on; }     // receive no faster than the CONNECT speed
+  void SetConnectSpeed(long bps) { connectSpeed_ = bps; }  // 0: the line speed
+  void SetSshCommand(std::vector<std::string> argv) { sshCommand_ = std::move(argv); }
+
+  // PortBackend.
+  bool Open() override;
+  void Close() override {}
+  int AddPollFds(std::vector<pollfd>& fds) override;
+  void OnPoll(const pollfd* fds, int count, std::vector<std::uint8_t>& in) override;
+  int NextDeadlineMs() override;
+  void OnTick(std::vector<std::uint8_t>& in) override;
+  void Write(const std::uint8_t* data, std::size_t n) override;
+  void Flush() override;
+  bool Carrier() override { return carrier_.load(); }
+  void SetLine(std::uint8_t lineByte) override;
+  void SetDtr(bool raise) override;
+  void FlowControl(std::uint8_t) override {}
+  void Break(bool on) override;
+  void PurgeOutput() override {}
+  void PurgeInput() override;
+  // One end of a socketpair carrying the clean stream; the modem owns both ends.
+  int ChildLineFd() override;
+  void EndChildLine() override;
+
+ private:
+  enum class Phase { kIdle, kResolving, kConnecting, kAnswerWait, kConnected };
+  enum class Role { kListen, kIncoming, kLookup, kConnect, kLink };
+
+  // AtHost.
+  AtResult Dial(const std::string& dialString) override;
+  AtResult Answer() override;
+  AtResult Online() override;
+  void HangUp() override;
+
+  long Speed() const { return connectSpeed_ > 0 ? connectSpeed_ : lineSpeed_; }
+  int LinkFd() const { return sock_ >= 0 ? sock_ : pty_.fd; }
+  void Result(AtResult r) { at_.AppendResult(r, Speed(), toTerm_); }
+  void StartListening();
+  void TryNextAddress();
+  void OnConnectReady();
+  void Connected(int fd, bool telnet, bool active);
+  void CloseLink();
+  void LinkLost();
+  void AcceptIncoming();
+  void AnswerCall();
+  void ReadLink(std::vector<std::uint8_t>& in);
+  void Deliver(std::vector<std::uint8_t>& in);
+  void ReleaseHeld(std::vector<std::uint8_t>& in);
+  void SendOut(const std::uint8_t* p, std::size_t n);
+  bool WriteNet(int fd);
+  void PumpLoop();
+  void StopPump();
+
+  Clock& clock_;
+  std::string programDir_;
+  std::shared_ptr<Resolver> resolver_;
+  AtCommands at_;
+
+  std::string terminalName_ = "ANSI";
+  int rows_ = 25;
+  int listenPort_ = 0, boundPort_ = 0;
+  bool listenRaw_ = false;
+  bool rateLimit_ = false;
+  long connectSpeed_ = 0;
+  long lineSpeed_ = 38400;
+  std::vector<std::string> sshCommand_{"ssh"};
+  bool opened_ = false;
+
+  Phase phase_ = Phase::kIdle;
+  bool dataMode_ = false;
+  std::atomic<bool> carrier_{false};
+  bool dtr_ = true, dtrDroppedInPump_ = false, breakOn_ = false;
+  std::int64_t deadlineMs_ = 0;  // dial or answer timeout
+
+  std::unique_ptr<AsyncLookup> lookup_;
+  DialTarget target_;
+  std::vector<NetAddress> addrs_;
+  std::size_t addrIndex_ = 0;
+  bool onlyRefused_ = true;
+
+  int sock_ = -1;
+  PtyLink pty_;
+  bool telnet_ = false;
+  TelnetCodec codec_;
+  std::vector<std::uint8_t> netOut_;
+  std::size_t netHead_ = 0;
+  std::vector<std::uint8_t> rbuf_;
+  std::vector<std::uint8_t> toTerm_;  // results, echo, and received data waiting its turn
+
+  // Receive rate limit.
+  std::vector<std::uint8_t> held_;
+  std::size_t heldHead_ = 0;
+  double credit_ = 0;
+  std::int64_t creditMs_ = 0;
+
+  // "+++" escape.
+  int escCount_ = 0;
+  std::int64_t escLastMs_ = 0, lastTxMs_ = 0;
+
+  // Incoming calls.
+  int listenFd_ = -1, incomingFd_ = -1;
+  std::int64_t nextRingMs_ = 0;
+
+  std::vector<Role> roles_;
+
+  // Child line pump.
+  std::thread pump_;
+  int childEnd_ = -1, pumpEnd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::atomic<bool> pumpLinkLost_{false};
+  std::vector<std::uint8_t> pumpLeftover_;
+};
+
 // programDir holds the alias file; the backend is created when a port maps to "modem".
+// Reads QUILLON_LISTEN=port (or port/raw) for incoming calls.
 std::unique_ptr<PortBackend> MakeVirtualModem(const std::string& programDir, Clock& clock);
 
 }  // namespace quillon

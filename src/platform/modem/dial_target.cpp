@@ -1,0 +1,142 @@
+#include "platform/modem/dial_target.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace quillon {
+
+namespace {
+std::string Digits(const std::string& s) {
+  std::string d;
+  for (char c : s)
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#') d.push_back(c);
+  return d;
+}
+
+bool ParsePort(const std::string& s, int& port) {
+  if (s.empty() || s.size() > 5) return false;
+  int v = 0;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > 65535) return false;
+  port = v;
+  return true;
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix, std::size_t n) {
+  return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port".
+bool SplitHostPort(const std::string& s, std::string& host, int& port) {
+  if (!s.empty() && s[0] == '[') {
+    const auto close = s.find(']');
+    if (close == std::string::npos) return false;
+    host = s.substr(1, close - 1);
+    const std::string rest = s.substr(close + 1);
+    if (!rest.empty() && (rest[0] != ':' || !ParsePort(rest.substr(1), port))) return false;
+  } else {
+    const auto colon = s.rfind(':');
+    host = s.substr(0, colon);
+    if (colon != std::string::npos && !ParsePort(s.substr(colon + 1), port)) return false;
+  }
+  if (host.empty() || host.size() > 253) return false;
+  for (char c : host) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 127 || c == '/' || c == '@') return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string CleanDialString(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != ',' && c != '\t') out.push_back(c);
+  while (!out.empty() && out.back() == ';') out.pop_back();
+  // The tone or pulse letter; "ATDT host" is the way to dial a name starting with T or P.
+  if (!out.empty() && (out[0] == 'T' || out[0] == 't' || out[0] == 'P' || out[0] == 'p'))
+    out.erase(0, 1);
+  return out;
+}
+
+bool IsPhoneNumber(const std::string& s) {
+  bool digit = false;
+  for (char c : s) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#') {
+      digit = true;
+    } else if (c != '-' && c != '(' && c != ')' && c != 'W' && c != 'w' && c != '!' && c != '@' &&
+               c != ' ' && c != ',') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+std::string LookupAlias(const std::string& aliasText, const std::string& number) {
+  const bool phone = IsPhoneNumber(number);
+  const std::string want = phone ? Digits(number) : number;
+  std::istringstream in(aliasText);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key, target;
+    if (!(words >> key) || key[0] == '#' || key[0] == ';' || !(words >> target)) continue;
+    const bool match = phone ? IsPhoneNumber(key) && Digits(key) == want
+                             : strcasecmp(key.c_str(), want.c_str()) == 0;
+    if (match) return target;
+  }
+  return {};
+}
+
+bool ParseDialTarget(const std::string& s, DialTarget& out) {
+  out = DialTarget{};
+  std::string rest = s;
+  if (StartsWithNoCase(rest, "raw:", 4)) {
+    out.kind = DialTarget::Kind::kRaw;
+    rest.erase(0, 4);
+  } else if (StartsWithNoCase(rest, "telnet:", 7)) {
+    rest.erase(0, 7);
+  } else if (StartsWithNoCase(rest, "ssh:", 4)) {
+    out.kind = DialTarget::Kind::kSsh;
+    out.port = 0;
+    rest.erase(0, 4);
+    const auto at = rest.find('@');
+    if (at != std::string::npos) {
+      out.user = rest.substr(0, at);
+      rest.erase(0, at + 1);
+      if (out.user.empty() || out.user[0] == '-') return false;
+      for (char c : out.user)
+        if (static_cast<unsigned char>(c) <= ' ' || c == ':' || c == '/') return false;
+    }
+  }
+  if (rest.empty() || rest[0] == '-') return false;  // never an option for ssh
+  return SplitHostPort(rest, out.host, out.port);
+}
+
+std::string ReadAliasFile(const std::string& programDir) {
+  const std::string dir = programDir.empty() ? "./" : programDir;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return {};
+  std::string name;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, kAliasFileName) == 0) {
+      name = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  if (name.empty()) return {};
+  std::ifstream f(dir + (dir.back() == '/' ? "" : "/") + name, std::ios::binary);
+  std::ostringstream text;
+  text << f.rdbuf();
+  return text.str().substr(0, 1 << 20);
+}
+
+}  // namespace quillon

@@ -1,0 +1,32 @@
+// What an ATD dial string names: a telnet board, a raw TCP port, or an ssh login; phone
+// numbers are looked up in the alias file.
+#pragma once
+
+#include <string>
+
+namespace quillon {
+
+struct DialTarget {
+  enum class Kind { kTelnet, kRaw, kSsh };
+  Kind kind = Kind::kTelnet;
+  std::string host;
+  int port = 23;  // ssh: 0 means ssh's own default
+  std::string user;
+};
+
+inline constexpr const char* kAliasFileName = "Quillon.alias";
+
+// The dial string after D without the tone/pulse letter, blanks, commas and a final ";".
+std::string CleanDialString(const std::string& s);
+// Only digits and the modifiers of a telephone number ("555-1234", "1 (800) 555 W 12").
+bool IsPhoneNumber(const std::string& s);
+// Looks `number` up in the text of an alias file: lines "number target", "#" or ";" start
+// comments. Phone numbers match by their digits. Empty when there is no such line.
+std::string LookupAlias(const std::string& aliasText, const std::string& number);
+// "host", "host:port", "[v6]:port", "raw:host:port", "telnet:host", "ssh:user@host[:port]".
+bool ParseDialTarget(const std::string& s, DialTarget& out);
+
+// Reads the alias file of the program directory, found without regard to case.
+std::string ReadAliasFile(const std::string& programDir);
+
+}  // namespace quillon

@@ -1,0 +1,23 @@
+// A program on a pseudo-terminal as the virtual modem's connection (the ssh client).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+struct PtyLink {
+  int fd = -1;  // the master side, non-blocking
+  pid_t pid = -1;
+};
+
+// Starts argv[0] (searched in PATH) on a new pseudo-terminal of cols x rows, in raw mode so
+// all 256 byte values pass. False when no pseudo-terminal could be made.
+bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, PtyLink& out);
+void ResizePty(const PtyLink& link, int cols, int rows);
+// Ends the program (hang-up, then kill) and reaps it; closes the descriptor.
+void StopPty(PtyLink& link);
+
+}  // namespace quillon
