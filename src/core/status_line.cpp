@@ -1,0 +1,53 @@
+#include "core/status_line.h"
+
+#include <string>
+
+#include "screen/utils.h"
+
+namespace quillon {
+
+namespace {
+constexpr const char* kTerminalNames[8] = {"DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
+                                           "AVATAR/0+", "VT100    ", "VT52 (?) ", "EXTERNAL "};
+constexpr char kBar = '\xB3';
+}  // namespace
+
+std::string_view StatusTerminalName(std::uint8_t terminalType) {
+  return terminalType < 8 ? kTerminalNames[terminalType] : "         ";
+}
+
+void DrawStatusLine(WindowManager& wm, const SessionState& s, std::string_view entryName) {
+  Platform& p = wm.platform();
+  TextConsole& con = p.console;
+  const int x = con.WhereX(), y = con.WhereY();
+  const std::uint8_t attr = con.TextAttr();
+  wm.setup().CursorHide();
+
+  std::string line;
+  if (s.doorway)
+    line += std::string(" Doorway mode ") + kBar;
+  else
+    line += " Menu: " + s.menuKeyName + " " + kBar;
+  if (s.carrier)
+    line += " C: " + ElapsedText(p.clock, s.onlineStart) + " " + kBar + " ";
+  else
+    line += std::string(" * OffLine * ") + kBar + " ";
+  line += IntToStr(s.speed, 5);
+  line += s.eightN1 ? " 8N1 " : " 7E1 ";
+  line += std::string(1, kBar) + " ";
+  line += std::string(StatusTerminalName(s.terminalType)) + " " + kBar + " ";
+  if (s.carrier) line += entryName;
+
+  // Written cell by cell: text reaching the last column must not scroll the screen.
+  const int cols = p.video.Cols(), row = p.video.Rows() - 1;
+  line.resize(static_cast<std::size_t>(cols), ' ');
+  for (int c = 0; c < cols; ++c)
+    wm.PutCell(c, row, static_cast<std::uint8_t>(line[c]), kStatusAttr);
+
+  con.SetViewport(Viewport{1, 1, cols, s.splitScreen ? 24 : p.video.Rows() - 1});
+  con.GotoXY(x, y);
+  con.SetTextAttr(attr);
+  wm.setup().CursorNormal();
+}
+
+}  // namespace quillon
