@@ -1,5 +1,7 @@
 #include "core/quillon.h"
 
+#include "core/info_screens.h"
+#include "core/status_line.h"
 #include "screen/field.h"
 #include "serial/fossil_ops.h"
 #include "serial/modem_strings.h"
@@ -78,10 +80,15 @@ int Quillon::Startup() {
   session_.lastResult.clear();
   capture_.CaptureOpen(config_.rec().CaptureFileName.str(), config_.rec().CleanCapture.get());
   session_.onlineStart = SecondsSinceMidnight(p_.clock);
+  DrawStatusLine(windows_, session_, entryName_);
   CountdownStart(p_.clock, 10, session_.statusCountdown);
 
   windows_.CloseWindow(init);
   screen_.CursorNormal();
+  if (session_.birthday)
+    ShowBirthday(windows_);
+  else
+    ShowAbout(windows_);
 
   if (!cmd_.HasOption("O")) modem_.ModemCommand(session_.port, config_.rec().InitString.str());
   return -1;
@@ -137,6 +144,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   modem_.results().TriggerClearHistory();
   emsi_.TriggerClearHistory();
   autodetect_.TriggerClearHistory();
+  if (!firstTime) DrawStatusLine(windows_, session_, entryName_);
   return true;
 }
 
@@ -227,6 +235,7 @@ void Quillon::ExtendedKey(std::uint8_t scan) {
   }
   if (config_.rec().Changed.get() && !config_.SaveConfig(programDir_))
     ErrorBox(windows_, "Couldn't save the updated CFG file.");
+  DrawStatusLine(windows_, session_, entryName_);
 }
 
 void Quillon::NormalKey() {
@@ -257,8 +266,10 @@ bool Quillon::KeyboardStep() {
 
 bool Quillon::Turn() {
   CarrierStep();
-  if (CountdownExpired(p_.clock, session_.statusCountdown))
+  if (CountdownExpired(p_.clock, session_.statusCountdown)) {
+    DrawStatusLine(windows_, session_, entryName_);
     CountdownStart(p_.clock, 10, session_.statusCountdown);
+  }
   const bool received = ReceiveStep();
   const bool typed = KeyboardStep();
   return received || typed;

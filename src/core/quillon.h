@@ -87,6 +87,7 @@ class Quillon {
   KeyTable keys_;
   TriggerSet emsi_;
   TriggerSet autodetect_;
+  std::string entryName_;  // the system called: the current phonebook entry's name
 };
 
 }  // namespace quillon

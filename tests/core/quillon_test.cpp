@@ -32,7 +32,11 @@ class TempDir {
 
 struct Loop {
   explicit Loop(std::vector<std::string> words = {"/O"}) : q(fake, CommandLine(std::move(words)), dir.path()) {}
-  int Start() { return q.Startup(); }
+  // Start-up ends with the greeting window, which waits for a key.
+  int Start() {
+    fake.keyboard.Type('\r');
+    return q.Startup();
+  }
   // Runs turns until nothing is left to do.
   void Drain() {
     for (int i = 0; i < 10000 && q.Turn(); ++i) {
@@ -98,8 +102,7 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
 TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   for (const char* word : {"/PORT:x", "/PORT:7"}) {
     Loop l({word});
-    l.fake.keyboard.Type('\r');  // the error window waits for a key
-    EXPECT_EQ(l.Start(), 1) << word;
+    EXPECT_EQ(l.Start(), 1) << word;  // the key closes the error window
     EXPECT_EQ(l.fake.keyboard.Pending(), 0u) << "the error window was not shown";
   }
 }

@@ -98,7 +98,7 @@ void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + Quot
 void TmuxSession::Key(const std::string& name) { Tmux("send-keys -- " + Quote(name)); }
 
 std::string TmuxSession::Screen() {
-  std::string raw = Tmux("capture-pane -p -N");
+  std::string raw = Tmux("capture-pane -p -N -S -");
   std::stringstream in(raw);
   std::string line, out;
   while (std::getline(in, line)) {
