@@ -1,0 +1,80 @@
+#include "core/capture.h"
+
+#include <cstring>
+
+#include "screen/utils.h"
+
+namespace quillon {
+
+CaptureFile::~CaptureFile() {
+  if (count_ > 0) Flush();
+  CloseFile();
+}
+
+void CaptureFile::OpenFile() {
+  CloseFile();
+  // Append mode creates a missing file but never truncates one we merely failed to open.
+  file_ = std::fopen(dos_.ResolveCase(name_).c_str(), "ab");
+  // Our own buffer makes the blocks; stdio must not hold back bytes we count as written.
+  if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+void CaptureFile::CloseFile() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void CaptureFile::CaptureOpen(const std::string& name, bool clean) {
+  count_ = 0;
+  name_ = name;
+  active_ = true;
+  error_ = 0;
+  if (clean && FileExists(dos_, name) && !DeleteFiles(dos_, name)) error_ = kDeleteError;
+  OpenFile();
+}
+
+bool CaptureFile::Flush() {
+  const int n = count_;
+  count_ = 0;
+  return file_ && std::fwrite(buffer_, 1, n, file_) == static_cast<std::size_t>(n);
+}
+
+void CaptureFile::Append(char c) {
+  buffer_[count_++] = c;
+  if (count_ < kBufferSize || Flush()) return;
+  // Whatever reached the disk before stays; capturing stops until the next resume.
+  active_ = false;
+  CloseFile();
+  error_ = kWriteError;
+}
+
+void CaptureFile::CaptureAdd(std::string_view text) {
+  if (!active_ || text.empty()) return;
+  if (text.find('\b') == std::string_view::npos) {
+    for (std::size_t i = 0; i < text.size() && active_; ++i) Append(text[i]);
+    return;
+  }
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text) {
+    if (c != '\b')
+      clean.push_back(c);
+    else if (!clean.empty())
+      clean.pop_back();
+  }
+  for (std::size_t i = 0; i < clean.size() && active_; ++i) Append(clean[i]);
+}
+
+void CaptureFile::CapturePause() {
+  if (count_ > 0 && !Flush()) error_ = kWriteError;
+  CloseFile();
+  count_ = 0;
+  active_ = false;
+}
+
+void CaptureFile::CaptureResume() {
+  active_ = true;
+  OpenFile();
+}
+
+}  // namespace quillon

@@ -1,0 +1,58 @@
+// The capture file ("scrollback buffer"): the clean text of everything received, written
+// in blocks of 256 bytes. Errors wait in the record until the main loop fetches them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace quillon {
+
+class CaptureFile {
+ public:
+  static constexpr int kBufferSize = 256;
+  static constexpr std::int16_t kWriteError = -1;
+  static constexpr std::int16_t kDeleteError = -2;
+
+  explicit CaptureFile(const Dos& dos) : dos_(dos) {}
+  ~CaptureFile();
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+
+  // Starts capturing into `name` (a host path); with `clean` an old file is deleted first.
+  void CaptureOpen(const std::string& name, bool clean);
+  // Appends text; a backspace removes the character before it within this text.
+  void CaptureAdd(std::string_view text);
+  // Writes what is buffered and closes the file (before child programs and at shutdown).
+  void CapturePause();
+  // Reopens the file for appending after a pause.
+  void CaptureResume();
+  // 0, kWriteError or kDeleteError; the call clears it.
+  std::int16_t CaptureTakeError() {
+    const std::int16_t e = error_;
+    error_ = 0;
+    return e;
+  }
+
+  bool active() const { return active_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  void OpenFile();
+  void CloseFile();
+  void Append(char c);
+  bool Flush();
+
+  const Dos& dos_;
+  char buffer_[kBufferSize];
+  int count_ = 0;
+  std::string name_;
+  std::int16_t error_ = 0;
+  bool active_ = false;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace quillon

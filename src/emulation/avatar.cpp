@@ -1,0 +1,253 @@
+// AVATAR/0+: ^V commands (attribute, blink, cursor moves, clear to end of line, position,
+// insert mode, scroll area up and down, clear and fill area, delete character, repeat
+// pattern) and ^Y (repeat character); every other byte goes to the ANSI emulation, so ANSI
+// sequences work as well. Deliberate differences: insert mode is accepted and ignored;
+// an unknown ^V command swallows bytes until 255 are gathered; ^V^Q^Q is answered with
+// our identification; ^V^Y nesting stops at kMaxNesting levels and the characters one
+// received byte may produce are bounded (kWorkPerByte), so a hostile pattern can neither
+// exhaust the stack nor stall the program; scroll, clear and fill rectangles must lie
+// inside the emulation area (the status line is never touched).
+#include "emulation/avatar.h"
+
+namespace quillon {
+
+AvatarEmulation::AvatarEmulation(Platform& p, AnsiEmulation& ansi)
+    : console_(p.console), video_(p.video), speaker_(p.speaker), clock_(p.clock), ansi_(ansi) {
+  Reset();
+}
+
+void AvatarEmulation::Reset() {
+  collecting_ = false;
+  len_ = 0;
+  expected_ = 0;
+  bellSilenced = false;
+  capture_.Clear();
+  id_.Clear();
+  area_ = AreaOf(video_);
+}
+
+std::string AvatarEmulation::TakeReply() {
+  if (id_.pending) return id_.Take();
+  return ansi_.TakeReply();
+}
+
+void AvatarEmulation::Put(std::uint8_t b) {
+  area_ = AreaOf(video_);
+  if (collecting_) {
+    Collect(b);
+    return;
+  }
+  switch (b) {
+    case 0:
+      return;
+    case 7:
+      if (!bellSilenced) BellSweep(speaker_, clock_);
+      return;
+    case 9:
+      for (int i = 0; i < 8; ++i) TeletypeWrite(console_, ' ');
+      capture_.SetRepeated(' ', 8);
+      return;
+    case 12:
+      currentAttr_ = 7;
+      console_.SetTextAttr(7);
+      console_.ClrScr();
+      return;
+    case 22:
+    case 25:
+      collecting_ = true;
+      cmd_[0] = b;
+      len_ = 1;
+      expected_ = 0;
+      return;
+    default:
+      ansi_.PutChar(b);
+      return;
+  }
+}
+
+void AvatarEmulation::Collect(std::uint8_t b) {
+  cmd_[len_++] = b;
+  if (cmd_[0] == 25) {
+    if (len_ == 3) Execute();
+  } else {
+    switch (cmd_[1]) {
+      case 1:
+        if (len_ == 3) Execute();
+        break;
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+        Execute();
+        break;
+      case 8:
+        if (len_ == 4) Execute();
+        break;
+      case 9:
+        collecting_ = false;
+        break;
+      case 10:
+      case 11:
+        if (len_ == 7) Execute();
+        break;
+      case 12:
+        if (len_ == 5) Execute();
+        break;
+      case 13:
+        if (len_ == 6) Execute();
+        break;
+      case 14:
+        DeleteChar();
+        collecting_ = false;
+        break;
+      case 17:
+        if (len_ == 3 && cmd_[2] == 17) {
+          id_.Set(std::string(kIdentification), 255);
+          collecting_ = false;
+        }
+        break;
+      case 25:
+        if (len_ == 3)
+          expected_ = (cmd_[2] + 4) & 0xFF;
+        else if (len_ == expected_)
+          Execute();
+        break;
+      default:
+        break;
+    }
+  }
+  if (len_ >= 255) {
+    collecting_ = false;
+    len_ = 0;
+  }
+}
+
+void AvatarEmulation::Execute() {
+  collecting_ = false;
+  const int x = console_.WhereX(), y = console_.WhereY();
+  if (cmd_[0] == 25) {
+    for (int i = 0; i < cmd_[2] && Spend(); ++i) ansi_.PutChar(cmd_[1]);
+  } else {
+    switch (cmd_[1]) {
+      case 1:
+        currentAttr_ = cmd_[2];
+        break;
+      case 2:
+        currentAttr_ |= 0x80;
+        break;
+      case 3:
+        if (y >= 2) console_.GotoXY(x, y - 1);
+        break;
+      case 4:
+        if (y < area_.rows) console_.GotoXY(x, y + 1);
+        break;
+      case 5:
+        if (x >= 2) console_.GotoXY(x - 1, y);
+        break;
+      case 6:
+        if (x < area_.cols) {
+          console_.GotoXY(x + 1, y);
+          capture_.Set(' ');
+        }
+        break;
+      case 7:
+        console_.ClrEol();
+        break;
+      case 8:
+        if (InArea(cmd_[3], cmd_[2])) console_.GotoXY(cmd_[3], cmd_[2]);
+        break;
+      case 10:
+      case 11:
+        ScrollArea(cmd_[1] == 10);
+        break;
+      case 12:
+        ClearArea();
+        break;
+      case 13:
+        FillArea();
+        break;
+      case 25:
+        Repeat();
+        break;
+      default:
+        break;
+    }
+  }
+  console_.SetTextAttr(currentAttr_);
+}
+
+void AvatarEmulation::ScrollArea(bool up) {
+  const int lines = cmd_[2], top = cmd_[3], left = cmd_[4], bottom = cmd_[5], right = cmd_[6];
+  const int x = console_.WhereX(), y = console_.WhereY();
+  const Viewport saved = console_.viewport();
+  const bool valid = left >= 1 && top >= 1 && left <= right && top <= bottom &&
+                     right <= area_.cols && bottom <= area_.rows;
+  if (valid) console_.SetWindow(left, top, right, bottom);
+  // Beyond the window's height every further line changes nothing.
+  const int n = lines < console_.WindowHeight() ? lines : console_.WindowHeight();
+  for (int i = 0; i < n; ++i) up ? console_.DelLine() : console_.InsLine();
+  console_.SetViewport(saved);
+  console_.GotoXY(x, y);
+}
+
+void AvatarEmulation::ClearArea() {
+  const std::uint8_t attr = cmd_[2] & 0x7F;
+  const int lines = cmd_[3], cols = cmd_[4];
+  const int x = console_.WhereX(), y = console_.WhereY();
+  const Viewport saved = console_.viewport();
+  const int x1 = saved.x1 + x - 1, y1 = saved.y1 + y - 1;
+  console_.SetTextAttr(attr);
+  if (x1 + cols <= area_.cols && y1 + lines <= area_.rows) {
+    console_.SetWindow(x1, y1, x1 + cols, y1 + lines);
+    console_.ClrScr();
+    console_.SetViewport(saved);
+  } else {
+    console_.ClrScr();
+  }
+  console_.GotoXY(x, y);
+  currentAttr_ = attr;
+}
+
+void AvatarEmulation::FillArea() {
+  const std::uint8_t attr = cmd_[2], ch = cmd_[3];
+  const int lines = cmd_[4], cols = cmd_[5];
+  const int x = console_.WhereX(), y = console_.WhereY();
+  if (attr & 0x80) currentAttr_ = attr & 0x7F;
+  console_.SetTextAttr(attr);
+  for (int r = y; r < y + lines; ++r) {
+    console_.GotoXY(x, r);
+    for (int i = 0; i < cols && Spend(); ++i) ansi_.PutChar(ch);
+  }
+  console_.GotoXY(x, y);
+}
+
+void AvatarEmulation::Repeat() {
+  if (depth_ >= kMaxNesting) return;
+  const int n = cmd_[2];
+  std::uint8_t pattern[255];
+  for (int i = 0; i < n; ++i) pattern[i] = cmd_[3 + i];
+  const int count = cmd_[3 + n];
+  ++depth_;
+  for (int k = 0; k < count; ++k)
+    for (int i = 0; i < n; ++i) {
+      if (!Spend()) {
+        --depth_;
+        return;
+      }
+      Put(pattern[i]);
+    }
+  --depth_;
+}
+
+void AvatarEmulation::DeleteChar() {
+  const Viewport& v = console_.viewport();
+  Cell* row = video_.Row(v.y1 + console_.WhereY() - 2);
+  const int last = v.x2 - 1;
+  for (int c = v.x1 + console_.WhereX() - 2; c < last; ++c) row[c] = row[c + 1];
+  row[last].ch = ' ';
+  video_.Touch();
+}
+
+}  // namespace quillon

@@ -1,0 +1,76 @@
+// The AVATAR/0+ emulation of terminal type 5, on top of the ANSI emulation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "emulation/ansi.h"
+#include "emulation/common.h"
+#include "platform/platform.h"
+
+namespace quillon {
+
+class AvatarEmulation {
+ public:
+  // ^V^Y inside ^V^Y is followed this many levels deep; deeper ones are dropped.
+  static constexpr int kMaxNesting = 8;
+  // Characters that one received byte may produce through repeats and fills.
+  static constexpr long kWorkPerByte = 1L << 17;
+  static constexpr std::string_view kIdentification = "AVT0, Quillon 2.0, Linux";
+
+  AvatarEmulation(Platform& p, AnsiEmulation& ansi);
+
+  // The command collector, the bell and the capture text; the current attribute stays.
+  void Reset();
+  void PutChar(std::uint8_t b) {
+    if (!collecting_ && b > 25) {
+      ansi_.PutChar(b);  // not an AVATAR byte: straight to ANSI
+      return;
+    }
+    work_ = kWorkPerByte;
+    Put(b);
+  }
+
+  std::string_view CaptureText() {
+    if (!capture_.Empty()) return capture_.Take();
+    return ansi_.CaptureText();
+  }
+  // The identification (answer to ^V^Q^Q) first, else the ANSI answer.
+  bool ReplyPending() const { return id_.pending || ansi_.ReplyPending(); }
+  std::string TakeReply();
+
+  std::uint8_t currentAttr() const { return currentAttr_; }
+  bool bellSilenced = false;
+
+ private:
+  void Put(std::uint8_t b);
+  void Collect(std::uint8_t b);
+  void Execute();
+  void ScrollArea(bool up);
+  void ClearArea();
+  void FillArea();
+  void Repeat();
+  void DeleteChar();
+  bool Spend() { return work_ > 0 ? (--work_, true) : false; }
+  bool InArea(int x, int y) const { return x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows; }
+
+  TextConsole& console_;
+  Video& video_;
+  Speaker& speaker_;
+  Clock& clock_;
+  AnsiEmulation& ansi_;
+
+  bool collecting_ = false;
+  std::uint8_t cmd_[255] = {};
+  int len_ = 0;
+  int expected_ = 0;
+  std::uint8_t currentAttr_ = 7;
+  CaptureBuffer capture_;
+  Reply id_;
+  EmulationArea area_;
+  int depth_ = 0;
+  long work_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,82 @@
+// Pieces every emulation shares: the emulation area, the teletype output, the bell sweep
+// and the small fixed buffer that holds one byte's capture text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/speaker.h"
+#include "platform/text_console.h"
+
+namespace quillon {
+
+// All columns and all rows but the last (the status line), 1-based.
+struct EmulationArea {
+  int cols = 80;
+  int rows = 24;
+};
+
+inline EmulationArea AreaOf(const Video& video) { return {video.Cols(), video.Rows() - 1}; }
+
+// Writes one byte at the cursor in the current attribute: CR, LF (scrolling), BS (not
+// destructive), BEL (the PC beep, rung on the host terminal) and glyphs that wrap.
+inline void TeletypeWrite(TextConsole& console, std::uint8_t b) { console.Write(b); }
+
+// The remote bell: a rising chirp from 1000 to 3000 Hz in 1 Hz steps. The PC needed
+// time to reprogram its timer 2001 times; here a millisecond's wait every 20 steps gives
+// the chirp the same audible length (about a tenth of a second).
+void BellSweep(Speaker& speaker, Clock& clock);
+
+// The clean text of one received byte for the capture file, at most 255 bytes.
+class CaptureBuffer {
+ public:
+  static constexpr int kMax = 255;
+
+  void Set(char c) {
+    buf_[0] = c;
+    len_ = 1;
+  }
+  void SetRepeated(char c, int n) {
+    len_ = 0;
+    AppendRepeated(c, n);
+  }
+  void AppendRepeated(char c, int n) {
+    while (n-- > 0 && len_ < kMax) buf_[len_++] = c;
+  }
+  void Clear() { len_ = 0; }
+  bool Empty() const { return len_ == 0; }
+  // Returns the text and empties it; the bytes stay readable until the next change.
+  std::string_view Take() {
+    std::string_view v(buf_, len_);
+    len_ = 0;
+    return v;
+  }
+
+ private:
+  char buf_[kMax];
+  int len_ = 0;
+};
+
+// A pending answer for the remote side.
+struct Reply {
+  std::string text;
+  bool pending = false;
+
+  void Set(std::string s, std::size_t max = 10) {
+    if (s.size() > max) s.resize(max);
+    text = std::move(s);
+    pending = true;
+  }
+  std::string Take() {
+    pending = false;
+    return text;
+  }
+  void Clear() {
+    text.clear();
+    pending = false;
+  }
+};
+
+}  // namespace quillon

@@ -1,0 +1,133 @@
+// The eight terminal types and the four hooks through which the main loop drives the
+// current emulation. One Emulations object holds the state of all of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "emulation/ansi.h"
+#include "emulation/avatar.h"
+#include "emulation/music.h"
+#include "emulation/vt100.h"
+#include "emulation/vt52.h"
+#include "platform/platform.h"
+
+namespace quillon {
+
+using TerminalType = std::uint8_t;
+
+namespace terminal {
+inline constexpr TerminalType Debug = 1, Tty = 2, AnsiBbs = 3, Ansi = 4, Avatar = 5, Vt100 = 6,
+                              Vt52 = 7, External = 8;
+}
+
+// Indexed by type (entry 0 unused).
+inline constexpr const char* kTerminalNames[9] = {
+    "",          "DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
+    "AVATAR/0+", "VT100    ", "VT52 (?) ", "EXTERNAL ",
+};
+inline constexpr const char* kTerminalLabels[9] = {
+    "", "~Debug", "~TTY", "ANSI ~BBS", "~ANSI", "a~Vatar/0+", "VT~100", "VT~52 (!)", "~External",
+};
+inline constexpr char kTerminalHotKeys[9] = {0, 'D', 'T', 'B', 'A', 'V', '1', '5', 'E'};
+inline constexpr std::uint16_t kTerminalMenuBase = 900;  // command number = 900 + type
+
+class Emulations {
+ public:
+  explicit Emulations(Platform& p);
+
+  // Resets the music player and the target emulation and installs its hooks; types 1, 2
+  // and 8 keep some of the hooks installed before. Does not clear the screen.
+  void SelectEmulation(TerminalType type);
+  // Resets the music player; every remote bell (and ANSI music) on or off.
+  void SetRemoteBell(bool enabled);
+  TerminalType current() const { return current_; }
+  const char* CurrentName() const { return kTerminalNames[current_]; }
+
+  // The hooks.
+  void EmuPutChar(std::uint8_t b) {
+    switch (putChar_) {
+      case Unit::Ansi:
+        ansi_.PutChar(b);
+        return;
+      case Unit::Avatar:
+        avatar_.PutChar(b);
+        return;
+      case Unit::Vt100:
+        vt100_.PutChar(b);
+        return;
+      case Unit::Vt52:
+        vt52_.PutChar(b);
+        return;
+      case Unit::Tty:
+        TtyPutChar(b);
+        return;
+      case Unit::Debug:
+        DebugPutChar(b);
+        return;
+      case Unit::None:
+        return;
+    }
+  }
+  // The clean text since the last call (at most 255 bytes), readable until the next byte.
+  std::string_view EmuCaptureText() {
+    switch (capture_) {
+      case Unit::Ansi:
+        return ansi_.CaptureText();
+      case Unit::Avatar:
+        return avatar_.CaptureText();
+      case Unit::Vt100:
+        return vt100_.CaptureText();
+      case Unit::Vt52:
+        return vt52_.CaptureText();
+      default:
+        return {};
+    }
+  }
+  bool EmuReplyPending() const {
+    switch (replyPending_) {
+      case Unit::Ansi:
+        return ansi_.ReplyPending();
+      case Unit::Avatar:
+        return avatar_.ReplyPending();
+      case Unit::Vt100:
+        return vt100_.ReplyPending();
+      case Unit::Vt52:
+        return vt52_.ReplyPending();
+      default:
+        return false;
+    }
+  }
+  std::string EmuTakeReply();
+
+  AnsiEmulation& ansi() { return ansi_; }
+  AvatarEmulation& avatar() { return avatar_; }
+  Vt100Emulation& vt100() { return vt100_; }
+  Vt52Emulation& vt52() { return vt52_; }
+  MusicPlayer& music() { return music_; }
+
+  // Shared by Debug and TTY.
+  bool ttyBellSilenced = false;
+
+ private:
+  enum class Unit : std::uint8_t { None, Debug, Tty, Ansi, Avatar, Vt100, Vt52 };
+
+  void TtyPutChar(std::uint8_t b);
+  void DebugPutChar(std::uint8_t b);
+
+  Platform& p_;
+  MusicPlayer music_;
+  AnsiEmulation ansi_;
+  AvatarEmulation avatar_;
+  Vt100Emulation vt100_;
+  Vt52Emulation vt52_;
+
+  TerminalType current_ = terminal::Ansi;
+  Unit putChar_ = Unit::Ansi;
+  Unit capture_ = Unit::Ansi;
+  Unit replyPending_ = Unit::None;
+  Unit takeReply_ = Unit::Ansi;
+};
+
+}  // namespace quillon

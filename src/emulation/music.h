@@ -1,0 +1,52 @@
+// The ANSI music player: the note-letter tune language that follows ESC [M, parsed one
+// character at a time; each note plays as soon as the character after it arrives.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/speaker.h"
+
+namespace quillon {
+
+class MusicPlayer {
+ public:
+  MusicPlayer(Speaker& speaker, Clock& clock) : speaker_(speaker), clock_(clock) {}
+
+  // Octave 3, tempo 120, length 4, waiting for a command. The articulation stays.
+  void Reset();
+  // One character of 32 or above.
+  void Feed(std::uint8_t c);
+
+  int octave() const { return octave_; }
+  int tempo() const { return tempo_; }
+  int length() const { return length_; }
+  double articulation() const { return articulation_; }
+
+  // Frequency in Hz of semitone `index` (1 = C .. 12 = B, 0 and 13 reach into the next
+  // rows) of `octave`; 0 where the table has no entry.
+  static int Frequency(int octave, int index);
+
+ private:
+  enum class Mode : std::uint8_t { Command, Note, Length, Style, Octave, Tempo };
+
+  void Command(std::uint8_t c);
+  void Append(std::uint8_t c) {
+    if (textLen_ < 10) text_[textLen_++] = static_cast<char>(c);
+  }
+  int TextNumber() const;
+  void PlayNote();
+
+  Speaker& speaker_;
+  Clock& clock_;
+  Mode mode_ = Mode::Command;
+  char text_[10] = {};
+  int textLen_ = 0;
+  int octave_ = 3;
+  int tempo_ = 120;
+  int length_ = 4;
+  // Until the first M command a tune plays "normal" (7/8 sounding).
+  double articulation_ = 7.0 / 8.0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,54 @@
+// The VT100 emulation of terminal type 6.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "emulation/common.h"
+#include "platform/platform.h"
+
+namespace quillon {
+
+class Vt100Emulation {
+ public:
+  explicit Vt100Emulation(Platform& p);
+
+  void Reset();
+  void PutChar(std::uint8_t b);
+
+  bool ReplyPending() const { return reply_.pending; }
+  std::string TakeReply() { return reply_.Take(); }
+  std::string_view CaptureText() { return capture_.Take(); }
+
+  bool TabStop(int col) const { return col >= 0 && col < 132 && tabs_[col]; }
+  bool bellSilenced = false;
+
+ private:
+  enum class State : std::uint8_t { Text, Sequence, Skip };
+
+  bool EscCommand(std::uint8_t b);
+  void Text(std::uint8_t b);
+  void Execute(std::uint8_t letter);
+  std::uint8_t Pop(bool defaultOne);
+  void Goto(int x, int y) {
+    if (x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows) console_.GotoXY(x, y);
+  }
+  void EraseRows(int from, int to);
+
+  TextConsole& console_;
+  Video& video_;
+  Speaker& speaker_;
+  Clock& clock_;
+
+  State state_ = State::Text;
+  std::uint8_t prev_ = 0;
+  std::uint8_t seq_[256] = {};
+  std::uint8_t index_ = 0;  // wraps from 255 to 0 by design
+  bool tabs_[132] = {};
+  Reply reply_;
+  CaptureBuffer capture_;
+  EmulationArea area_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,182 @@
+#include "core/capture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quillon {
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/quillon-capture-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string File(const char* name) const { return path + "/" + name; }
+};
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+TEST(Capture, BackspacesRemoveWithinOneText) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"ab\bc"}, "ac"},          {{"x", "\b"}, "x"},    // a lone BS removes nothing before it
+      {{"\bab"}, "ab"},                                  // a leading BS goes alone
+      {{"abc\b\b\bd"}, "d"},      {{"", "q", ""}, "q"},  // empty texts change nothing
+      {{"a\r\n", "b"}, "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Dos dos;
+    CaptureFile cap(dos);
+    cap.CaptureOpen(dir.File("QUILLON.CAP"), true);
+    for (const auto& t : c.texts) cap.CaptureAdd(t);
+    cap.CapturePause();
+    EXPECT_EQ(ReadFile(dir.File("QUILLON.CAP")), c.file);
+    EXPECT_EQ(cap.CaptureTakeError(), 0);
+  }
+}
+
+TEST(Capture, CleanReplacesAndOtherwiseAppends) {
+  for (bool clean : {true, false}) {
+    TempDir dir;
+    WriteFile(dir.File("QUILLON.CAP"), "old ");
+    Dos dos;
+    CaptureFile cap(dos);
+    cap.CaptureOpen(dir.File("QUILLON.CAP"), clean);
+    cap.CaptureAdd("new");
+    cap.CapturePause();
+    EXPECT_EQ(ReadFile(dir.File("QUILLON.CAP")), clean ? "new" : "old new");
+  }
+}
+
+TEST(Capture, ExistingFileFoundWithoutRegardToCase) {
+  TempDir dir;
+  WriteFile(dir.File("quillon.cap"), "old ");
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen(dir.File("QUILLON.CAP"), false);
+  cap.CaptureAdd("new");
+  cap.CapturePause();
+  EXPECT_EQ(ReadFile(dir.File("quillon.cap")), "old new");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("QUILLON.CAP")));
+}
+
+TEST(Capture, WritesInBlocksAndPauseResumeContinuesTheFile) {
+  TempDir dir;
+  const std::string name = dir.File("QUILLON.CAP");
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen(name, true);
+  std::string sent;
+  for (int i = 0; i < 300; ++i) {
+    const std::string c(1, static_cast<char>('A' + i % 26));
+    cap.CaptureAdd(c);
+    sent += c;
+  }
+  EXPECT_EQ(ReadFile(name), sent.substr(0, 256));  // one block on disk, the rest buffered
+  cap.CapturePause();
+  EXPECT_FALSE(cap.active());
+  cap.CaptureAdd("lost while paused");
+  EXPECT_EQ(ReadFile(name), sent);
+  cap.CaptureResume();
+  cap.CaptureAdd("more");
+  cap.CapturePause();
+  EXPECT_EQ(ReadFile(name), sent + "more");
+  EXPECT_EQ(cap.CaptureTakeError(), 0);
+}
+
+TEST(Capture, WriteErrorIsReportedOnceAndStopsCapturing) {
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen("/dev/full", false);
+  cap.CaptureAdd(std::string(255, 'x'));
+  EXPECT_EQ(cap.CaptureTakeError(), 0);
+  cap.CaptureAdd("yz");  // the 256th byte fills the block
+  EXPECT_EQ(cap.CaptureTakeError(), CaptureFile::kWriteError);
+  EXPECT_FALSE(cap.active());
+  cap.CaptureAdd(std::string(600, 'x'));
+  cap.CapturePause();
+  EXPECT_EQ(cap.CaptureTakeError(), 0);
+}
+
+TEST(Capture, ShortWriteOnPauseIsReported) {
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen("/dev/full", false);
+  cap.CaptureAdd("abc");
+  cap.CapturePause();
+  EXPECT_EQ(cap.CaptureTakeError(), CaptureFile::kWriteError);
+}
+
+// A full disk in the middle of a run: what was written before the failing block stays.
+TEST(Capture, NothingBeforeAWriteErrorIsLost) {
+  TempDir dir;
+  const std::string name = dir.File("QUILLON.CAP");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{600, 600};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Dos dos;
+    CaptureFile cap(dos);
+    cap.CaptureOpen(name, true);
+    int errors = 0;
+    for (int i = 0; i < 1000; ++i) {
+      cap.CaptureAdd(std::string(1, static_cast<char>('a' + i % 26)));
+      errors += cap.CaptureTakeError() != 0;
+    }
+    cap.CapturePause();
+    errors += cap.CaptureTakeError() != 0;
+    _exit(errors);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // one error in all
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(ReadFile(name), expected);
+}
+
+TEST(Capture, FailedDeleteIsReportedAndTheOldFileAppendedTo) {
+  TempDir dir;
+  const std::string name = dir.File("QUILLON.CAP");
+  WriteFile(name, "old ");
+  std::filesystem::permissions(
+      dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen(name, true);
+  cap.CaptureAdd("new");
+  cap.CapturePause();
+  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+  if (geteuid() == 0) GTEST_SKIP() << "root deletes anyway";
+  EXPECT_EQ(cap.CaptureTakeError(), CaptureFile::kDeleteError);
+  EXPECT_EQ(ReadFile(name), "old new");
+}
+
+}  // namespace
+}  // namespace quillon
