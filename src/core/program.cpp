@@ -32,6 +32,7 @@ std::string HelpText() {
          "  QUILLON_COMn     what COM port n is: a device path, 'modem' or 'exec:COMMAND'\n"
          "                   (also the file Quillon.ports there; COM2 is 'modem' by default)\n"
          "  QUILLON_LISTEN   a TCP port on 127.0.0.1 where the virtual modem takes calls\n"
+         "  QUILLON_RATE_LIMIT  'on': the modem delivers no faster than the CONNECT speed\n"
          "  QUILLON_SOUND    'off' silences the speaker\n";
 }
 

@@ -18,12 +18,21 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       emu_(platform),
       capture_(platform.dos),
       modem_(platform, session_, config_.rec(), windows_),
-      keys_(platform.dos) {
+      keys_(platform.dos),
+      swapper_(platform, windows_, emu_, session_),
+      macros_(session_, config_.rec(), capture_, platform.dos) {
   log_.SetDir(programDir_);
 }
 
 void Quillon::TerminalArea() {
   p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1);
+}
+
+void Quillon::TellLineAboutTerminal() {
+  static constexpr const char* kTelnetNames[9] = {"ANSI",  "DUMB",  "DUMB", "ANSI", "ANSI",
+                                                  "ANSI",  "VT100", "VT52", "ANSI"};
+  const std::uint8_t t = session_.terminalType <= 8 ? session_.terminalType : 0;
+  p_.fossil.SetTerminalInfo(session_.port, kTelnetNames[t], p_.video.Rows());
 }
 
 void Quillon::SetMenuKeyName() {
@@ -44,6 +53,7 @@ int Quillon::Startup() {
 
   screen_.CursorHide();
   Window init;
+  session_.swapAvailable = swapper_.SwapInit();
   windows_.OpenWindow(23, 10, 38, 3, "(Initializing)", 1, init);
   p_.console.WriteLn();
   p_.console.Write(" Moment please, initializing program");
@@ -131,6 +141,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
     session_.fiftyLines = rec.Lines50.get();
     TerminalArea();
   }
+  TellLineAboutTerminal();
   p_.console.directVideo = rec.DirectVideo.get() && !ScreenSetup::DesqviewPresent;
   p_.console.checkSnow = rec.CheckSnow.get();
 
@@ -227,11 +238,16 @@ void Quillon::ExtendedKey(std::uint8_t scan) {
     // The menu bar comes with the command dispatcher.
   } else if (!def.empty() && def[0] == '&') {
   } else if (!def.empty() && def[0] == '$') {
+    capture_.CapturePause();
+    swapper_.RunSwapped(macros_.ExpandCommand(def.substr(1)));
+    capture_.CaptureResume();
   } else if (scan == 0x83) {
     session_.doorway = true;
     FlowControlOff(p_.fossil, session_.port);
   } else if (!def.empty()) {
-    Send(TranslateModemString(def));
+    std::string text = def;
+    macros_.ExpandMacros(text);
+    Send(TranslateModemString(text));
   }
   if (config_.rec().Changed.get() && !config_.SaveConfig(programDir_))
     ErrorBox(windows_, "Couldn't save the updated CFG file.");
@@ -293,6 +309,7 @@ int Quillon::Shutdown(std::string& farewell) {
   p_.fossil.Deinit(session_.port);
   p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows());
   keys_.FreeKeyDefinitions();
+  swapper_.SwapRelease();
   screen_.SetTextMode(false);
   p_.console.SetTextAttr(15);
   p_.console.ClrScr();

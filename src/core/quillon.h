@@ -18,6 +18,8 @@
 #include "screen/utils.h"
 #include "screen/window.h"
 #include "serial/modem_control.h"
+#include "transfer/macros.h"
+#include "transfer/run_swapped.h"
 
 namespace quillon {
 
@@ -71,6 +73,8 @@ class Quillon {
   void Send(std::string_view s);
   void TerminalArea();
   void SetMenuKeyName();
+  // Tells the line what a telnet board may ask: the terminal type and the window size.
+  void TellLineAboutTerminal();
   int IdleBudgetMs();
 
   Platform& p_;
@@ -87,6 +91,8 @@ class Quillon {
   KeyTable keys_;
   TriggerSet emsi_;
   TriggerSet autodetect_;
+  Swapper swapper_;
+  MacroSet macros_;
   std::string entryName_;  // the system called: the current phonebook entry's name
 };
 

@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "emulation/emulations.h"
 #include "screen/utils.h"
 
 namespace quillon {
 
 namespace {
-constexpr const char* kTerminalNames[8] = {"DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
-                                           "AVATAR/0+", "VT100    ", "VT52 (?) ", "EXTERNAL "};
 constexpr char kBar = '\xB3';
 }  // namespace
 
 std::string_view StatusTerminalName(std::uint8_t terminalType) {
-  return terminalType < 8 ? kTerminalNames[terminalType] : "         ";
+  // Terminal types run from 1 to 8.
+  return terminalType >= 1 && terminalType <= 8 ? kTerminalNames[terminalType] : "         ";
 }
 
 void DrawStatusLine(WindowManager& wm, const SessionState& s, std::string_view entryName) {

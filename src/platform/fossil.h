@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quillon {
 
@@ -31,6 +32,10 @@ class Fossil {
   // -1 when the port has none. EndChildLine() is called when the child has ended.
   virtual int ChildLineFd(int port) = 0;
   virtual void EndChildLine(int port) = 0;
+
+  // What the remote side may ask about the terminal (a telnet board's terminal type and
+  // window size); lines that cannot tell ignore it.
+  virtual void SetTerminalInfo(int /*port*/, const std::string& /*name*/, int /*rows*/) {}
 };
 
 }  // namespace quillon

@@ -43,6 +43,9 @@ class PortBackend {
   // See Fossil::ChildLineFd.
   virtual int ChildLineFd() = 0;
   virtual void EndChildLine() {}
+
+  // See Fossil::SetTerminalInfo.
+  virtual void SetTerminalInfo(const std::string& /*name*/, int /*rows*/) {}
 };
 
 }  // namespace quillon

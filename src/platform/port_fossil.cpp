@@ -65,7 +65,7 @@ std::uint16_t PortFossil::Init(int port) {
     if (!backend) return 0;
     slot = std::make_unique<Port>();
     slot->backend = std::move(backend);
-    slot->carrierUntilDrained = spec.kind == PortKind::Exec;
+    slot->carrierUntilDrained = spec.kind == PortKind::Exec || spec.kind == PortKind::Modem;
   }
   if (!slot->backend->Open()) {
     slot.reset();  // looked up afresh at the next init
@@ -155,6 +155,10 @@ int PortFossil::ChildLineFd(int port) {
   if (!p) return -1;
   FlushPort(*p);
   return p->backend->ChildLineFd();
+}
+
+void PortFossil::SetTerminalInfo(int port, const std::string& name, int rows) {
+  if (Port* p = Open(port)) p->backend->SetTerminalInfo(name, rows);
 }
 
 void PortFossil::EndChildLine(int port) {

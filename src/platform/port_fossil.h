@@ -48,6 +48,7 @@ class PortFossil final : public Fossil, public PollSource {
   void Break(int port, bool on) override;
   int ChildLineFd(int port) override;
   void EndChildLine(int port) override;
+  void SetTerminalInfo(int port, const std::string& name, int rows) override;
 
   int AddPollFds(std::vector<pollfd>& fds) override;
   void OnPoll(const pollfd* fds, int count) override;

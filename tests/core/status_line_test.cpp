@@ -89,7 +89,7 @@ TEST(StatusLineTest, OnlineShowsTimeAndSystem) {
   e.s.onlineStart = SecondsSinceMidnight(e.fp.clock);
   e.s.speed = 19200;
   e.s.eightN1 = false;
-  e.s.terminalType = 4;
+  e.s.terminalType = 5;
   e.fp.clock.AdvanceMs((1 * 3600 + 2 * 60 + 3) * 1000);
   DrawStatusLine(e.wm, e.s, "Quillon Support BBS");
   EXPECT_EQ(
@@ -98,9 +98,9 @@ TEST(StatusLineTest, OnlineShowsTimeAndSystem) {
 }
 
 TEST(StatusLineTest, DoorwayModeAndTerminalNames) {
-  const char* names[] = {"DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
+  const char* names[] = {"",          "DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
                          "AVATAR/0+", "VT100    ", "VT52 (?) ", "EXTERNAL "};
-  for (std::uint8_t t = 0; t < 8; ++t) {
+  for (std::uint8_t t = 1; t <= 8; ++t) {
     Env e;
     e.s.doorway = true;
     e.s.terminalType = t;

@@ -25,7 +25,8 @@ void PastGreeting(TmuxSession& s) {
 TEST(Spine, TalksToABoardAndLogsTheCall) {
   TmuxSession s(BoardOnCom1());
   PastGreeting(s);
-  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board"))
+      << s.Screen() << "running: " << s.Running() << " log: " << s.ReadHomeFile("Quillon.log");
 
   s.Type("hello");
   s.Key("Enter");
@@ -69,7 +70,8 @@ TEST(Spine, NoDriverOnThePortStopsWithExitCodeOne) {
 TEST(Spine, HangupSignalEndsInOrder) {
   TmuxSession s(BoardOnCom1());
   PastGreeting(s);
-  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board"))
+      << s.Screen() << "running: " << s.Running() << " log: " << s.ReadHomeFile("Quillon.log");
   s.Signal(SIGHUP);
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
   EXPECT_EQ(s.ExitCode(), 0);

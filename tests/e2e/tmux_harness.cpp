@@ -66,8 +66,12 @@ TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
     home_ = options.home;
     if (home_.back() != '/') home_ += '/';
   }
-  socket_ = "quillon-e2e-" + std::to_string(getpid()) + "-" +
-            std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF);
+  // A socket name no other session shares, not even one still shutting down: made from a
+  // new temporary directory's unique name.
+  char sockTmpl[] = "/tmp/quillon-tmux-XXXXXX";
+  if (!mkdtemp(sockTmpl)) throw std::runtime_error("mkdtemp");
+  socketDir_ = sockTmpl;
+  socket_ = socketDir_ + "/socket";
   const std::string conf = home_ + ".tmux.conf";
   {
     std::ofstream f(conf);
@@ -77,20 +81,24 @@ TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
   for (const auto& [k, v] : options.env) cmd += " " + Quote(k + "=" + v);
   cmd += " " + Quote(QUILLON_BINARY);
   for (const auto& a : options.args) cmd += " " + Quote(a);
+  // A shell keeps the exit code in a file (tmux's own record of it is not reliable);
+  // the program is the shell's one child.
+  cmd += "; echo $? > " + Quote(home_ + ".exit-code");
   Tmux("-f " + Quote(conf) + " new-session -d -x 80 -y " + std::to_string(options.rows) +
-       " " + Quote("exec " + cmd));
+       " " + Quote(cmd));
 }
 
 TmuxSession::~TmuxSession() {
   Tmux("kill-server");
+  std::error_code ec;
+  std::filesystem::remove_all(socketDir_, ec);
   if (ownHome_ && !keepHome_) {
-    std::error_code ec;
     std::filesystem::remove_all(home_, ec);
   }
 }
 
 std::string TmuxSession::Tmux(const std::string& args) {
-  return Run("tmux -L " + Quote(socket_) + " " + args + " 2>/dev/null");
+  return Run("tmux -S " + Quote(socket_) + " " + args + " 2>/dev/null");
 }
 
 void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + Quote(text)); }
@@ -121,9 +129,24 @@ bool TmuxSession::WaitExit(int timeoutMs) {
   return Until(timeoutMs, [&] { return Tmux("display -p '#{pane_dead}'").rfind("1", 0) == 0; });
 }
 
-int TmuxSession::ExitCode() { return std::atoi(Tmux("display -p '#{pane_dead_status}'").c_str()); }
+int TmuxSession::ExitCode() {
+  std::string code;
+  Until(5000, [&] {
+    code = ReadHomeFile(".exit-code");
+    return !code.empty() && code.back() == '\n';
+  });
+  return code.empty() ? -1 : std::atoi(code.c_str());
+}
 
-int TmuxSession::Pid() { return std::atoi(Tmux("display -p '#{pane_pid}'").c_str()); }
+int TmuxSession::Pid() {
+  const std::string shell = Tmux("display -p '#{pane_pid}'");
+  const int sh = std::atoi(shell.c_str());
+  std::ifstream children("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) +
+                         "/children");
+  int pid = 0;
+  children >> pid;
+  return pid;
+}
 
 void TmuxSession::Signal(int sig) {
   const int pid = Pid();

@@ -53,6 +53,7 @@ class TmuxSession {
  private:
   std::string Tmux(const std::string& args);
 
+  std::string socketDir_;
   std::string socket_;
   std::string home_;
   bool ownHome_ = false;

@@ -732,6 +732,8 @@ std::unique_ptr<PortBackend> MakeVirtualModem(const std::string& programDir, Clo
     const int port = std::atoi(v.c_str());
     if (port > 0 && port <= 65535) modem->SetListenPort(port, raw);
   }
+  if (const char* rate = std::getenv("QUILLON_RATE_LIMIT"))
+    modem->SetRateLimit(std::string(rate) == "on");
   return modem;
 }
 

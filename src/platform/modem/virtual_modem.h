@@ -28,6 +28,10 @@ class VirtualModem final : public PortBackend, private AtHost {
   // Settings the program applies (any time).
   void SetTerminalName(const std::string& name);  // TTYPE answer, "ANSI" by default
   void SetScreenRows(int rows);                   // NAWS is 80 x (rows - 1)
+  void SetTerminalInfo(const std::string& name, int rows) override {
+    SetTerminalName(name);
+    SetScreenRows(rows);
+  }
   // 127.0.0.1:port answers incoming calls (0: none); raw: no telnet on those calls.
   void SetListenPort(int port, bool raw = false);
   int BoundListenPort() const { return boundPort_; }  // after Open(); 0 when not listening

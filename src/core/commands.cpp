@@ -1,0 +1,313 @@
+#include "core/commands.h"
+
+#include <utility>
+
+#include "config/pick_file.h"
+#include "core/info_screens.h"
+#include "core/status_line.h"
+#include "screen/field.h"
+#include "screen/utils.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr char kThreeEscapes[] = "\x1B\x1B\x1B";
+constexpr char kSplitHeader[] = "  [Splitscreen debugging]";
+constexpr std::uint8_t kSplitHeaderAttr = 0x70;
+constexpr int kSplitHeaderRow = 25;
+
+template <typename F, typename... Args>
+void Call(const F& hook, Args&&... args) {
+  if (hook) hook(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::string Commands::MenuKeyName(const KeyTable& keys) {
+  std::string name = keys.KeyNameWithDefinition("@@");
+  name.resize(6, ' ');
+  return name;
+}
+
+void Commands::DispatchCommand(std::uint16_t code) {
+  SessionState& s = c_.session;
+  PendingFeatures& f = c_.pending;
+  WindowManager& wm = c_.windows;
+  if ((code > kDownloadBase && code <= kUploadBase) || code == kDownloadSlot16) {
+    Transfer(f.startDownload, code == kDownloadSlot16 ? 16 : code - kDownloadBase);
+    return;
+  }
+  if ((code > kUploadBase && code <= kUploadBase + 15) || code == kUploadSlot16) {
+    Transfer(f.startUpload, code == kUploadSlot16 ? 16 : code - kUploadBase);
+    return;
+  }
+  switch (code) {
+    case 1:
+      ShowAbout(wm);
+      break;
+    case 2:
+      ShowCredits(wm);
+      break;
+    case 101:
+      ShowHelp(wm, c_.programDir);
+      break;
+    case 102:
+      Call(f.showIemsiInfo);
+      break;
+    case 103:
+      ShowGeneralInfo(wm, s, {c_.emulations.CurrentName(), c_.keys.currentFile(), EntryName()});
+      break;
+    case 104:
+      SelectTerminal();
+      break;
+    case 105:
+      s.speed = c_.modem.ChooseSpeed(s.speed);
+      break;
+    case 106:
+      s.eightN1 = c_.modem.ChooseLineSetting(s.eightN1);
+      c_.modem.SetLineParameters(s.speed, s.eightN1);
+      break;
+    case 107:
+      SelectKeyboard();
+      break;
+    case 108:
+      s.delAsBackspace = AskYesNo(wm, "Send DEL as backspace?", s.delAsBackspace);
+      break;
+    case 109:
+      s.stripBit8 = AskYesNo(wm, "Strip bit 8?", s.stripBit8);
+      break;
+    case 110:
+      s.quit = AskYesNo(wm, "Realy quit Quillon?", true);
+      break;
+    case 201:
+      Dial(true);
+      Call(f.savePhonebook);
+      break;
+    case 202:
+      Dial(false);
+      break;
+    case 401:
+      c_.modem.HangUp();
+      break;
+    case 402:
+      Call(f.iemsiChat, false);
+      break;
+    case 403:
+      c_.platform.console.SetTextAttr(15);
+      c_.platform.console.ClrScr();
+      break;
+    case 404:
+      BrowseDirectory();
+      break;
+    case 405:
+      c_.modem.ModemCommand(s.port, c_.config.rec().InitString.str());
+      break;
+    case 501:
+    case 502:
+    case 504:
+    case 505:
+    case 506:
+    case 507:
+    case 508:
+      c_.menus.RunSetupDialog(code - 500);
+      break;
+    case 503:
+      ErrorBox(wm, "Sorry, this option is not implemented yet.");
+      break;
+    case 901:
+      SwitchLines();
+      break;
+    case 902:
+      RunChild({c_.config.rec().EditorPath.str()});
+      break;
+    case 903:
+      RunChild({ShellProgram(c_.platform.dos)});
+      break;
+    case 904:
+      // The capture file's name stays one argument, blanks and all.
+      RunChild({c_.config.rec().EditorPath.str(), c_.capture.name()});
+      break;
+    case 905:
+      s.delAsBackspace = false;
+      break;
+    case 906:
+      s.delAsBackspace = true;
+      break;
+    case 907:
+      s.stripBit8 = false;
+      break;
+    case 908:
+      s.stripBit8 = true;
+      break;
+    case 909:
+      c_.modem.SendBreak(s.port);
+      break;
+    case 910:
+      SplitScreenDebugging();
+      break;
+    case 911:
+      KeyboardReset();
+      break;
+    default:
+      break;
+  }
+}
+
+void Commands::RunCommandList(std::string& list) {
+  TrimRight(list);
+  while (!list.empty()) {
+    const std::size_t blank = list.find(' ');
+    const std::string word = list.substr(0, blank);
+    list.erase(0, blank == std::string::npos ? list.size() : blank + 1);
+    DispatchCommand(static_cast<std::uint16_t>(StrToIntDef0(word)));
+  }
+}
+
+void Commands::GeneralMenuAction(std::uint16_t item, std::string& typeAhead) {
+  if (item < 1 || item > 10) return;
+  c_.windows.setup().CursorNormal();
+  DispatchCommand(static_cast<std::uint16_t>(100 + item));
+  c_.windows.setup().CursorHide();
+  // Closes the drop-down, the bar and whatever opened them.
+  if (item == 10 && c_.session.quit) typeAhead = kThreeEscapes;
+}
+
+void Commands::SystemMenuAction(std::uint16_t item) {
+  if (item != 1 && item != 2) return;
+  c_.windows.setup().CursorNormal();
+  DispatchCommand(item);
+  c_.windows.setup().CursorHide();
+}
+
+void Commands::DialMenuCode(std::uint16_t item, std::string& typeAhead) {
+  if (item >= 1 && item <= 2) typeAhead = "#20" + IntToStr(item);
+}
+
+void Commands::UtilsMenuCode(std::uint16_t item, std::string& typeAhead) {
+  if (item >= 1 && item <= 5) typeAhead = "#40" + IntToStr(item);
+}
+
+void Commands::AttachMenuHandlers() {
+  MenuBar& m = c_.menus;
+  MenuSetCallback([this](std::uint16_t v, std::string& t) { GeneralMenuAction(v, t); }, m.general);
+  MenuSetCallback([this](std::uint16_t v, std::string& t) { UtilsMenuCode(v, t); }, m.utils);
+  MenuSetCallback([this](std::uint16_t v, std::string&) { SystemMenuAction(v); }, m.about);
+  MenuSetCallback([this](std::uint16_t v, std::string& t) { DialMenuCode(v, t); }, m.dial);
+}
+
+void Commands::Dial(bool usePhonebook) {
+  if (!c_.pending.dial || !c_.pending.dial(usePhonebook)) return;
+  Call(c_.pending.startExternalTerminal);
+  if (c_.platform.fossil.Carrier(c_.session.port)) return;
+  c_.log.WriteLog("STOP: " + LogStamp(c_.platform.clock));
+  c_.log.WriteLog("ONLINE TIME: " + ElapsedText(c_.platform.clock, c_.session.onlineStart));
+  c_.log.WriteLog("");
+  // Logged here already: the main loop must not log the same drop again.
+  c_.session.carrier = false;
+}
+
+void Commands::SelectTerminal() {
+  PopupMenu& m = c_.menus.terminalTypes;
+  SessionState& s = c_.session;
+  m.X = 13;
+  m.Y = 4;
+  MenuResetHighlights(m);
+  if (s.terminalType >= terminal::Debug && s.terminalType <= terminal::External)
+    m.Current = static_cast<std::uint8_t>(s.terminalType + 1);  // below title and separator
+  std::string typeAhead;
+  const std::uint16_t chosen = MenuRun(c_.windows, 1, 1, typeAhead, m);
+  if (chosen > kTerminalMenuBase && chosen <= kTerminalMenuBase + terminal::External)
+    s.terminalType = static_cast<TerminalType>(chosen - kTerminalMenuBase);
+  c_.emulations.SelectEmulation(s.terminalType);
+}
+
+void Commands::SelectKeyboard() {
+  std::string name =
+      PickFile(c_.windows, 21, 3, c_.programDir + "*.Key", c_.keys.currentFile() + ".KEY");
+  if (name.empty()) return;
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  c_.keys.LoadExtraKeyFile(name);
+}
+
+void Commands::BrowseDirectory() {
+  if (!c_.pending.askDirectory) return;
+  const std::string dir =
+      c_.pending.askDirectory("(Which directory?)", c_.config.rec().DownloadDir.str());
+  if (dir.empty()) return;
+  Call(c_.pending.browseDirectory, dir);
+}
+
+void Commands::TerminalArea() {
+  const Video& v = c_.platform.video;
+  const bool split = c_.session.splitScreen && v.Rows() > 25;
+  c_.platform.console.SetWindow(1, 1, v.Cols(), split ? kSplitHeaderRow - 1 : v.Rows() - 1);
+}
+
+void Commands::DrawSplitHeader() {
+  WindowManager& wm = c_.windows;
+  const std::string text = kSplitHeader;
+  for (int col = 0; col < c_.platform.video.Cols(); ++col) {
+    const char ch = col < static_cast<int>(text.size()) ? text[col] : ' ';
+    wm.PutCell(col, kSplitHeaderRow - 1, static_cast<std::uint8_t>(ch), kSplitHeaderAttr);
+  }
+}
+
+std::string Commands::EntryName() const {
+  return c_.pending.currentEntryName ? c_.pending.currentEntryName() : std::string();
+}
+
+void Commands::RedrawStatusLine() { DrawStatusLine(c_.windows, c_.session, EntryName()); }
+
+void Commands::SwitchLines() {
+  const Video& v = c_.platform.video;
+  c_.windows.setup().SetTextMode(v.Rows() == 25);
+  // The Lines50 value this size stands for, so that applying the configuration keeps it.
+  c_.session.fiftyLines = v.Rows() == 25;
+  // The mode switch reset the output window to the whole screen.
+  TerminalArea();
+  if (c_.session.splitScreen && v.Rows() > 25) DrawSplitHeader();
+  RedrawStatusLine();
+}
+
+void Commands::SplitScreenDebugging() {
+  SessionState& s = c_.session;
+  TextConsole& con = c_.platform.console;
+  if (c_.platform.video.Rows() <= 25) return;
+  s.splitScreen = !s.splitScreen;
+  if (s.splitScreen) {
+    s.splitX = s.splitY = 1;
+    DrawSplitHeader();
+    con.SetTextAttr(15);
+    TerminalArea();
+  } else {
+    TerminalArea();
+    con.SetTextAttr(15);
+    con.ClrScr();
+  }
+}
+
+void Commands::KeyboardReset() {
+  SessionState& s = c_.session;
+  s.delAsBackspace = s.stripBit8 = false;
+  const std::string extra = c_.keys.currentFile();
+  c_.keys.FreeKeyDefinitions();
+  c_.keys.LoadBaseKeyFile(kBaseKeyFile);
+  if (!extra.empty()) c_.keys.LoadExtraKeyFile(extra);
+  s.menuKeyName = MenuKeyName(c_.keys);
+}
+
+void Commands::Transfer(const std::function<void(int)>& start, int slot) {
+  c_.capture.CapturePause();
+  Call(start, slot);
+  c_.capture.CaptureResume();
+}
+
+void Commands::RunChild(const std::vector<std::string>& argv) {
+  c_.capture.CapturePause();
+  c_.swapper.RunSwapped(argv);
+  c_.capture.CaptureResume();
+}
+
+}  // namespace quillon

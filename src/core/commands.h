@@ -1,0 +1,88 @@
+// Command codes and their dispatch. Every action has a 16-bit code grouped by hundreds
+// (1-2 about, 101-110 general, 201-202 dial, 301-332 transfers, 401-405 utilities,
+// 501-508 setup, 901-911 key-definition commands). The menu bar and key definitions
+// produce codes; DispatchCommand carries them out. Codes no group knows do nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "config/menu_bar.h"
+#include "core/capture.h"
+#include "core/pending_features.h"
+#include "core/session.h"
+#include "emulation/emulations.h"
+#include "keys/key_table.h"
+#include "platform/platform.h"
+#include "screen/log.h"
+#include "screen/window.h"
+#include "serial/modem_control.h"
+#include "transfer/run_swapped.h"
+
+namespace quillon {
+
+inline constexpr char kBaseKeyFile[] = "QUILLON";
+
+// What the commands act on; all of it owned by the program object.
+struct CommandContext {
+  Platform& platform;
+  SessionState& session;
+  Configuration& config;
+  WindowManager& windows;
+  Emulations& emulations;
+  CaptureFile& capture;
+  KeyTable& keys;
+  SessionLog& log;
+  ModemControl& modem;
+  MenuBar& menus;
+  Swapper& swapper;
+  PendingFeatures& pending;
+  const std::string& programDir;  // ends in "/"
+};
+
+class Commands {
+ public:
+  explicit Commands(CommandContext context) : c_(context) {}
+  // The menus' handlers point here.
+  Commands(const Commands&) = delete;
+  Commands& operator=(const Commands&) = delete;
+
+  void DispatchCommand(std::uint16_t code);
+  // Runs the blank-separated codes of list and leaves it empty.
+  void RunCommandList(std::string& list);
+
+  // The menu handlers; typeAhead is the open menu's type-ahead text.
+  void GeneralMenuAction(std::uint16_t item, std::string& typeAhead);
+  void SystemMenuAction(std::uint16_t item);
+  void DialMenuCode(std::uint16_t item, std::string& typeAhead);
+  void UtilsMenuCode(std::uint16_t item, std::string& typeAhead);
+  // Makes the four handlers the callbacks of General, Utils, About and Dial.
+  void AttachMenuHandlers();
+
+  // The name of the key defined as "@@", padded (or cut) to six characters.
+  static std::string MenuKeyName(const KeyTable& keys);
+
+ private:
+  void Dial(bool usePhonebook);
+  void SelectTerminal();
+  void SelectKeyboard();
+  void AskQuit();
+  void WipeScreen();
+  void BrowseDirectory();
+  void SwitchLines();
+  void SplitScreenDebugging();
+  void KeyboardReset();
+  void Transfer(const std::function<void(int)>& start, int slot);
+  void RunChild(const std::vector<std::string>& argv);
+  void TerminalArea();
+  void DrawSplitHeader();
+  void RedrawStatusLine();
+  std::string EntryName() const;
+
+  CommandContext c_;
+};
+
+}  // namespace quillon

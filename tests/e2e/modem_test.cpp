@@ -1,0 +1,68 @@
+// The real binary dialling a local board through the virtual modem on COM2, the factory
+// port, as a new user would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+// Starts the one-call board; returns its port once it has written it.
+int StartBoard(const std::string& portFile) {
+  const std::string cmd = TmuxSession::PeerPath("e2e_tcp_board") + " " + portFile + " &";
+  if (std::system(cmd.c_str()) != 0) return 0;
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream f(portFile);
+    int port = 0;
+    if (f >> port && port > 0) return port;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+TEST(Modem, DialsATelnetBoardAndHangsUp) {
+  SessionOptions o;
+  o.args = {"/O"};
+  TmuxSession s(o);
+  const int port = StartBoard(s.home() + "board.port");
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+
+  s.Type("AT");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("OK")) << s.Screen();
+
+  s.Type("ATDT 127.0.0.1:" + std::to_string(port));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("CONNECT")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon telnet test board")) << s.Screen();
+
+  s.Type("hello");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("You said: [hello]")) << s.Screen();
+
+  s.Type("bye");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
+}
+
+TEST(Modem, RefusedPortIsBusy) {
+  SessionOptions o;
+  o.args = {"/O"};
+  TmuxSession s(o);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  s.Type("ATDT 127.0.0.1:1");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("BUSY")) << s.Screen();
+}
+
+}  // namespace
+}  // namespace quillon::e2e
