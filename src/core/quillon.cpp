@@ -20,7 +20,10 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       modem_(platform, session_, config_.rec(), windows_),
       keys_(platform.dos),
       swapper_(platform, windows_, emu_, session_),
-      macros_(session_, config_.rec(), capture_, platform.dos) {
+      macros_(session_, config_.rec(), capture_, platform.dos),
+      menus_(windows_, config_, autodetect_, pending_),
+      commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
+                 swapper_, pending_, programDir_}) {
   log_.SetDir(programDir_);
 }
 
@@ -35,10 +38,8 @@ void Quillon::TellLineAboutTerminal() {
   p_.fossil.SetTerminalInfo(session_.port, kTelnetNames[t], p_.video.Rows());
 }
 
-void Quillon::SetMenuKeyName() {
-  std::string name = keys_.KeyNameWithDefinition("@@");
-  name.resize(6, ' ');
-  session_.menuKeyName = name;
+std::string Quillon::EntryName() const {
+  return pending_.currentEntryName ? pending_.currentEntryName() : std::string();
 }
 
 int Quillon::Startup() {
@@ -48,6 +49,7 @@ int Quillon::Startup() {
   p_.console.ClrScr();
   screen_.SetDefaultColours();
   TerminalArea();
+  menus_.BuildMenus();
   const std::string colours = p_.dos.ResolveCase(programDir_ + "Quillon.Col");
   if (FileExists(p_.dos, colours)) screen_.LoadColours(colours);
 
@@ -70,6 +72,9 @@ int Quillon::Startup() {
     return 1;
   }
 
+  menus_.BuildIemsiMenu();
+  menus_.BuildProtocolMenus(true);
+  commands_.AttachMenuHandlers();
   modem_.LoadModemResults();
 
   session_.splitX = session_.splitY = 1;
@@ -77,7 +82,8 @@ int Quillon::Startup() {
 
   keys_.KeyTableInit(programDir_);
   keys_.LoadBaseKeyFile("QUILLON");
-  SetMenuKeyName();
+  if (!keys_.pendingCommands.empty()) commands_.RunCommandList(keys_.pendingCommands);
+  session_.menuKeyName = Commands::MenuKeyName(keys_);
   session_.quit = false;
 
   if (!ApplyConfiguration(true)) {
@@ -90,7 +96,7 @@ int Quillon::Startup() {
   session_.lastResult.clear();
   capture_.CaptureOpen(config_.rec().CaptureFileName.str(), config_.rec().CleanCapture.get());
   session_.onlineStart = SecondsSinceMidnight(p_.clock);
-  DrawStatusLine(windows_, session_, entryName_);
+  DrawStatusLine(windows_, session_, EntryName());
   CountdownStart(p_.clock, 10, session_.statusCountdown);
 
   windows_.CloseWindow(init);
@@ -155,7 +161,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   modem_.results().TriggerClearHistory();
   emsi_.TriggerClearHistory();
   autodetect_.TriggerClearHistory();
-  if (!firstTime) DrawStatusLine(windows_, session_, entryName_);
+  if (!firstTime) DrawStatusLine(windows_, session_, EntryName());
   return true;
 }
 
@@ -208,13 +214,19 @@ bool Quillon::ReceiveStep() {
   if (p_.video.Rows() > 25 && session_.splitScreen) SplitScreenShow(ch);
   if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
   switch (emsi_.TriggerFeed(ch)) {
+    case 1:  // the board asks for an IEMSI login; the login is not built yet
+      break;
     case 2:  // a mailer's request: let it pass
       Send("\x1b\x1b\x1b");
+      break;
+    case 6:
+      if (pending_.iemsiChat) pending_.iemsiChat(true);
       break;
     default:
       break;
   }
-  autodetect_.TriggerFeed(ch);
+  if (const std::uint8_t slot = autodetect_.TriggerFeed(ch); slot != 0 && pending_.startDownload)
+    pending_.startDownload(slot);
   return true;
 }
 
@@ -235,8 +247,12 @@ void Quillon::DoorwayKey() {
 void Quillon::ExtendedKey(std::uint8_t scan) {
   const std::string def = keys_.KeyDefinitionFor(scan);
   if (!def.empty() && def[0] == '@') {
-    // The menu bar comes with the command dispatcher.
+    if (def.size() > 1) {
+      commands_.DispatchCommand(menus_.RunMenuBar(def.substr(1)));
+      if (config_.rec().Changed.get() && !ApplyConfiguration(false)) fatalExit = 1;
+    }
   } else if (!def.empty() && def[0] == '&') {
+    commands_.DispatchCommand(static_cast<std::uint16_t>(StrToIntDef0(def.substr(1))));
   } else if (!def.empty() && def[0] == '$') {
     capture_.CapturePause();
     swapper_.RunSwapped(macros_.ExpandCommand(def.substr(1)));
@@ -249,9 +265,11 @@ void Quillon::ExtendedKey(std::uint8_t scan) {
     macros_.ExpandMacros(text);
     Send(TranslateModemString(text));
   }
+  if (!keys_.pendingCommands.empty()) commands_.RunCommandList(keys_.pendingCommands);
   if (config_.rec().Changed.get() && !config_.SaveConfig(programDir_))
     ErrorBox(windows_, "Couldn't save the updated CFG file.");
-  DrawStatusLine(windows_, session_, entryName_);
+  TellLineAboutTerminal();
+  DrawStatusLine(windows_, session_, EntryName());
 }
 
 void Quillon::NormalKey() {
@@ -283,7 +301,7 @@ bool Quillon::KeyboardStep() {
 bool Quillon::Turn() {
   CarrierStep();
   if (CountdownExpired(p_.clock, session_.statusCountdown)) {
-    DrawStatusLine(windows_, session_, entryName_);
+    DrawStatusLine(windows_, session_, EntryName());
     CountdownStart(p_.clock, 10, session_.statusCountdown);
   }
   const bool received = ReceiveStep();

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/menu_bar.h"
+#include "core/commands.h"
+#include "core/pending_features.h"
 #include "core/capture.h"
 #include "core/session.h"
 #include "emulation/emulations.h"
@@ -61,6 +64,10 @@ class Quillon {
   ModemControl& modem() { return modem_; }
   TriggerSet& emsiTriggers() { return emsi_; }
   TriggerSet& autodetectTriggers() { return autodetect_; }
+  MenuBar& menus() { return menus_; }
+  Commands& commands() { return commands_; }
+  // Entry points of features that are filled in as they are built.
+  PendingFeatures& pending() { return pending_; }
 
  private:
   void CarrierStep();
@@ -72,7 +79,7 @@ class Quillon {
   void SplitScreenShow(std::uint8_t ch);
   void Send(std::string_view s);
   void TerminalArea();
-  void SetMenuKeyName();
+  std::string EntryName() const;
   // Tells the line what a telnet board may ask: the terminal type and the window size.
   void TellLineAboutTerminal();
   int IdleBudgetMs();
@@ -93,7 +100,9 @@ class Quillon {
   TriggerSet autodetect_;
   Swapper swapper_;
   MacroSet macros_;
-  std::string entryName_;  // the system called: the current phonebook entry's name
+  PendingFeatures pending_;
+  MenuBar menus_;
+  Commands commands_;
 };
 
 }  // namespace quillon

@@ -74,7 +74,7 @@ TEST(StatusLineTest, Offline) {
   e.fp.console.GotoXY(10, 5);
   e.fp.console.SetTextAttr(0x07);
   DrawStatusLine(e.wm, e.s, "Not shown offline");
-  EXPECT_EQ(e.StatusRow(), " Menu: Alt-M  \xB3 * OffLine * \xB3  2400 8N1 \xB3 ANSI BBS  \xB3");
+  EXPECT_EQ(e.StatusRow(), " Menu: Alt-M  \xB3 * OffLine * \xB3  2400 8N1 \xB3 TTY       \xB3");
   EXPECT_EQ(e.fp.console.WhereX(), 10);
   EXPECT_EQ(e.fp.console.WhereY(), 5);
   EXPECT_EQ(e.fp.console.TextAttr(), 0x07);

@@ -120,6 +120,10 @@ bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) {
   return Until(timeoutMs, [&] { return Screen().find(text) != std::string::npos; });
 }
 
+bool TmuxSession::WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+  return Until(timeoutMs, cond);
+}
+
 bool TmuxSession::Running() {
   const std::string dead = Tmux("display -p '#{pane_dead}'");
   return dead.rfind("0", 0) == 0;

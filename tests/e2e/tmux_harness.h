@@ -4,6 +4,7 @@
 // deadline; nothing waits a fixed time.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class TmuxSession {
   std::string Screen();
   // True once text is on the screen; false when the deadline passes.
   bool WaitFor(const std::string& text, int timeoutMs = 10000);
+  // True once cond() holds; false when the deadline passes.
+  static bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
   // True once the program has ended; its exit code then comes from ExitCode().
   bool WaitExit(int timeoutMs = 10000);
   int ExitCode();
