@@ -1,5 +1,7 @@
 #include "platform/text_console.h"
 
+#include <algorithm>
+
 namespace quillon {
 
 TextConsole::TextConsole(Video& video) : video_(video) {
@@ -30,17 +32,22 @@ void TextConsole::GotoXY(int x, int y) {
   PlaceCursor();
 }
 
-void TextConsole::ScrollUp() {
+void TextConsole::ShiftRows(int top, int bottom, bool up) {
   const int left = view_.x1 - 1, width = WindowWidth();
-  for (int r = view_.y1 - 1; r < view_.y2 - 1; ++r) {
-    const Cell* src = video_.Row(r + 1) + left;
-    Cell* dst = video_.Row(r) + left;
-    for (int c = 0; c < width; ++c) dst[c] = src[c];
+  // Row by row in the order that never reads a row already overwritten.
+  if (up) {
+    for (int r = top; r < bottom; ++r)
+      std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);
+    std::fill_n(video_.Row(bottom) + left, width, Cell{' ', attr_});
+  } else {
+    for (int r = bottom; r > top; --r)
+      std::copy_n(video_.Row(r - 1) + left, width, video_.Row(r) + left);
+    std::fill_n(video_.Row(top) + left, width, Cell{' ', attr_});
   }
-  Cell* last = video_.Row(view_.y2 - 1) + left;
-  for (int c = 0; c < width; ++c) last[c] = Cell{' ', attr_};
   video_.Touch();
 }
+
+void TextConsole::ScrollUp() { ShiftRows(view_.y1 - 1, view_.y2 - 1, true); }
 
 void TextConsole::LineFeed() {
   if (curY_ < WindowHeight())
@@ -49,7 +56,7 @@ void TextConsole::LineFeed() {
     ScrollUp();
 }
 
-void TextConsole::Write(std::uint8_t ch) {
+void TextConsole::WriteSpecial(std::uint8_t ch) {
   switch (ch) {
     case 7:
       video_.Beep();
@@ -84,10 +91,8 @@ void TextConsole::WriteLn(std::string_view s) {
 }
 
 void TextConsole::ClrScr() {
-  for (int r = view_.y1 - 1; r < view_.y2; ++r) {
-    Cell* row = video_.Row(r);
-    for (int c = view_.x1 - 1; c < view_.x2; ++c) row[c] = Cell{' ', attr_};
-  }
+  for (int r = view_.y1 - 1; r < view_.y2; ++r)
+    std::fill(video_.Row(r) + view_.x1 - 1, video_.Row(r) + view_.x2, Cell{' ', attr_});
   video_.Touch();
   curX_ = curY_ = 1;
   PlaceCursor();
@@ -95,33 +100,12 @@ void TextConsole::ClrScr() {
 
 void TextConsole::ClrEol() {
   Cell* row = video_.Row(view_.y1 + curY_ - 2);
-  for (int c = view_.x1 + curX_ - 2; c < view_.x2; ++c) row[c] = Cell{' ', attr_};
+  std::fill(row + view_.x1 + curX_ - 2, row + view_.x2, Cell{' ', attr_});
   video_.Touch();
 }
 
-void TextConsole::InsLine() {
-  const int left = view_.x1 - 1, width = WindowWidth();
-  const int top = view_.y1 + curY_ - 2;
-  for (int r = view_.y2 - 1; r > top; --r) {
-    const Cell* src = video_.Row(r - 1) + left;
-    Cell* dst = video_.Row(r) + left;
-    for (int c = 0; c < width; ++c) dst[c] = src[c];
-  }
-  Cell* row = video_.Row(top) + left;
-  for (int c = 0; c < width; ++c) row[c] = Cell{' ', attr_};
-  video_.Touch();
-}
+void TextConsole::InsLine() { ShiftRows(view_.y1 + curY_ - 2, view_.y2 - 1, false); }
 
-void TextConsole::DelLine() {
-  const int left = view_.x1 - 1, width = WindowWidth();
-  for (int r = view_.y1 + curY_ - 2; r < view_.y2 - 1; ++r) {
-    const Cell* src = video_.Row(r + 1) + left;
-    Cell* dst = video_.Row(r) + left;
-    for (int c = 0; c < width; ++c) dst[c] = src[c];
-  }
-  Cell* last = video_.Row(view_.y2 - 1) + left;
-  for (int c = 0; c < width; ++c) last[c] = Cell{' ', attr_};
-  video_.Touch();
-}
+void TextConsole::DelLine() { ShiftRows(view_.y1 + curY_ - 2, view_.y2 - 1, true); }
 
 }  // namespace quillon

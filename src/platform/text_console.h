@@ -38,7 +38,18 @@ class TextConsole {
   std::uint8_t TextAttr() const { return attr_; }
   void SetTextAttr(std::uint8_t a) { attr_ = a; }
 
-  void Write(std::uint8_t ch);
+  void Write(std::uint8_t ch) {
+    // Runs once per received byte: a glyph that does not reach the right edge stays
+    // inline. Bytes up to 13 (BEL, BS, LF, CR among them) and the wrap take the long way.
+    if (ch > 13 && curX_ < view_.x2 - view_.x1 + 1) {
+      const int col = view_.x1 + curX_ - 2, row = view_.y1 + curY_ - 2;
+      video_.Row(row)[col] = Cell{ch, attr_};
+      ++curX_;
+      video_.SetCursor(col + 1, row);  // also tells the display the cell changed
+      return;
+    }
+    WriteSpecial(ch);
+  }
   void Write(std::string_view s);
   void WriteLn(std::string_view s = {});
   void ClrScr();
@@ -55,6 +66,10 @@ class TextConsole {
  private:
   void PlaceCursor() { video_.SetCursor(view_.x1 + curX_ - 2, view_.y1 + curY_ - 2); }
   void LineFeed();
+  void WriteSpecial(std::uint8_t ch);
+  // Moves screen rows top..bottom (0-based, inclusive, the viewport's columns only) one row
+  // up or down and blanks the row left free in the current attribute.
+  void ShiftRows(int top, int bottom, bool up);
 
   Video& video_;
   Viewport view_;

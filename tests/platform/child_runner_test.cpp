@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/io_hub.h"
+#include "platform/posix_child_runner.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+ChildRequest Req(std::vector<std::string> argv, std::string workDir = "", int lineFd = -1) {
+  ChildRequest r;
+  r.argv = std::move(argv);
+  r.workDir = std::move(workDir);
+  r.lineFd = lineFd;
+  return r;
+}
+
+class ChildRunnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quillon-child-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string MakeFile(const std::string& name, const std::string& text, fs::perms perms) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    fs::permissions(path, perms);
+    return path;
+  }
+
+  // Everything the other end of a line has received until the child closed it.
+  static std::string Drain(int fd) {
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+
+  SystemClock clock_;
+  IoHub hub_{clock_};
+  PosixChildRunner runner_{hub_, nullptr};
+  std::string dir_;
+};
+
+TEST_F(ChildRunnerTest, ReportsTheExitCode) {
+  const ChildResult r = runner_.Run(Req({"sh", "-c", "exit 7"}));
+  EXPECT_EQ(r.dosError, 0);
+  EXPECT_EQ(r.exitCode, 7);
+}
+
+TEST_F(ChildRunnerTest, KilledChildGivesShellStyleCode) {
+  const ChildResult r = runner_.Run(Req({"sh", "-c", "kill -TERM $$"}));
+  EXPECT_EQ(r.dosError, 0);
+  EXPECT_EQ(r.exitCode, 128 + SIGTERM);
+}
+
+TEST_F(ChildRunnerTest, StartFailuresAsDosCodes) {
+  const std::string plain = MakeFile("plain", "#!/bin/sh\nexit 0\n", fs::perms::owner_read);
+  const std::string junk =
+      MakeFile("junk", "no program, no #! line\n", fs::perms::owner_read | fs::perms::owner_exec);
+  const struct {
+    ChildRequest request;
+    int dosError;
+  } cases[] = {
+      {Req({"quillon-no-such-program"}), 2},
+      {Req({dir_ + "/missing"}), 2},
+      {Req({}), 2},
+      {Req({plain}), 5},  // not executable
+      {Req({dir_}), 5},   // a directory
+      {Req({junk}), 11},  // executable, but not a program: no shell tries it
+      {Req({"true"}, dir_ + "/nowhere"), 3},
+  };
+  for (const auto& c : cases) {
+    const ChildResult r = runner_.Run(c.request);
+    EXPECT_EQ(r.dosError, c.dosError) << (c.request.argv.empty() ? "" : c.request.argv[0]);
+  }
+}
+
+TEST_F(ChildRunnerTest, NotExecutableFoundInPathIsAccessDenied) {
+  MakeFile("quillon-test-tool", "#!/bin/sh\n", fs::perms::owner_read);
+  const char* old = std::getenv("PATH");
+  const std::string saved = old ? old : "";
+  setenv("PATH", (dir_ + ":" + saved).c_str(), 1);
+  const ChildResult r = runner_.Run(Req({"quillon-test-tool"}));
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(r.dosError, 5);
+}
+
+TEST_F(ChildRunnerTest, RunsInTheWorkDirWithTheLineAsStandardOutput) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  const ChildResult r = runner_.Run(Req({"pwd"}, dir_, sv[1]));
+  close(sv[1]);
+  EXPECT_EQ(r.dosError, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Drain(sv[0]), fs::canonical(dir_).string() + "\n");
+  close(sv[0]);
+}
+
+// The line's other end writes only when the hub serves it, so the child ends only if the
+// hub keeps running while the runner waits.
+class LinePeer final : public PollSource {
+ public:
+  explicit LinePeer(int fd) : fd_(fd) {}
+  int AddPollFds(std::vector<pollfd>&) override { return 0; }
+  void OnPoll(const pollfd*, int) override {}
+  void OnTick() override {
+    if (!sent_) sent_ = write(fd_, "hello", 5) == 5;
+  }
+
+ private:
+  int fd_;
+  bool sent_ = false;
+};
+
+TEST_F(ChildRunnerTest, LineIsStandardInputAndTheHubRunsMeanwhile) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  LinePeer peer(sv[0]);
+  hub_.Add(&peer);
+  const ChildResult r = runner_.Run(Req({"head", "-c", "5"}, "", sv[1]));
+  hub_.Remove(&peer);
+  close(sv[1]);
+  EXPECT_EQ(r.dosError, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Drain(sv[0]), "hello");
+  close(sv[0]);
+}
+
+TEST_F(ChildRunnerTest, ChildGetsDefaultInterruptHandling) {
+  // The parent ignores SIGINT while the child runs; the child must not inherit that.
+  const ChildResult r = runner_.Run(Req({"sh", "-c", "kill -INT $$; exit 3"}));
+  EXPECT_EQ(r.exitCode, 128 + SIGINT);
+}
+
+}  // namespace
+}  // namespace quillon
