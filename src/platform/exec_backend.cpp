@@ -198,8 +198,9 @@ void ExecBackend::PurgeOutput() {
   if (master_ >= 0) tcflush(master_, TCOFLUSH);
 }
 
-void ExecBackend::PurgeInput() {
-  if (master_ >= 0) tcflush(master_, TCIFLUSH);
-}
+// What a local program has written is its own words, not noise on a line: opening the
+// line purges input right after the program started, which would lose its greeting.
+// Only what the port layer has already buffered is dropped (PortFossil does that).
+void ExecBackend::PurgeInput() {}
 
 }  // namespace quillon
