@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "board_stream.h"
 #include "emulation/emulations.h"
 #include "fake_platform.h"
 
@@ -15,38 +16,6 @@
 
 namespace quillon {
 namespace {
-
-std::string BoardStream(bool avatar) {
-  std::string s = "\x1b[2J\x1b[H";
-  static const char* const kColours[] = {"\x1b[0;1;33m", "\x1b[0;36m", "\x1b[1;37;44m",
-                                         "\x1b[0;32m",   "\x1b[35m",   "\x1b[0m"};
-  static const char* const kWords[] = {"Welcome ",  "to ",    "the ",    "board, ", "caller! ",
-                                       "Messages ", "Files ", "[Q]uit ", "42 ",     "new "};
-  unsigned seed = 1;
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  while (s.size() < 256 * 1024) {
-    const unsigned kind = next() % 10;
-    if (kind < 2) {
-      s += kColours[next() % 6];
-    } else if (kind == 2) {
-      s += "\x1b[";
-      s += std::to_string(1 + next() % 24);
-      s += ';';
-      s += std::to_string(1 + next() % 60);
-      s += 'H';
-    } else if (kind == 3) {
-      s += avatar ? std::string("\x16\x01\x1e") : std::string("\x1b[K");
-    } else if (kind == 4 && avatar) {
-      s += std::string("\x19\xc4") + static_cast<char>(20 + next() % 40);
-    } else if (kind == 4) {
-      s += std::string(20 + next() % 40, '\xc4');
-    } else {
-      for (int w = 0; w < 8; ++w) s += kWords[next() % 10];
-      s += "\r\n";
-    }
-  }
-  return s;
-}
 
 void RunOurs(benchmark::State& state, TerminalType type, bool avatar) {
   const std::string stream = BoardStream(avatar);
@@ -87,13 +56,15 @@ void Vterm(benchmark::State& state) {
 BENCHMARK(Vterm);
 #endif
 
-// The console report, plus the ANSI to libvterm ratio at the end.
+// The console report, plus the ANSI to libvterm ratio at the end. With repetitions the
+// medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second;
+      if (it != r.counters.end()) rates[r.run_name.function_name] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -108,10 +79,13 @@ int main(int argc, char** argv) {
   quillon::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& r = reporter.rates;
-  if (r.count("Ansi") && r.count("Vterm") && r.at("Vterm") > 0)
-    std::printf("ANSI / libvterm bytes per second: %.2f\n", r.at("Ansi") / r.at("Vterm"));
-  if (r.count("Avatar") && r.count("Vterm") && r.at("Vterm") > 0)
-    std::printf("AVATAR / libvterm bytes per second: %.2f\n", r.at("Avatar") / r.at("Vterm"));
+  if (r.count("Vterm") && r.at("Vterm") > 0) {
+    std::printf("libvterm screen: %.1f MB/s\n", r.at("Vterm") / 1e6);
+    for (const char* name : {"Ansi", "Avatar", "Tty"})
+      if (r.count(name))
+        std::printf("%-6s %.1f MB/s, %.2f x libvterm\n", name, r.at(name) / 1e6,
+                    r.at(name) / r.at("Vterm"));
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -57,6 +57,7 @@ void Emulations::SelectEmulation(TerminalType type) {
       return;
   }
   current_ = type;
+  terminalMenu_.Mark(type);
 }
 
 void Emulations::SetRemoteBell(bool enabled) {

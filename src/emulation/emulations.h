@@ -9,6 +9,7 @@
 #include "emulation/ansi.h"
 #include "emulation/avatar.h"
 #include "emulation/music.h"
+#include "emulation/terminal_menu.h"
 #include "emulation/vt100.h"
 #include "emulation/vt52.h"
 #include "platform/platform.h"
@@ -106,6 +107,8 @@ class Emulations {
   Vt100Emulation& vt100() { return vt100_; }
   Vt52Emulation& vt52() { return vt52_; }
   MusicPlayer& music() { return music_; }
+  // Built once; SelectEmulation marks the current type in it.
+  TerminalMenu& terminalMenu() { return terminalMenu_; }
 
   // Shared by Debug and TTY.
   bool ttyBellSilenced = false;
@@ -122,6 +125,7 @@ class Emulations {
   AvatarEmulation avatar_;
   Vt100Emulation vt100_;
   Vt52Emulation vt52_;
+  TerminalMenu terminalMenu_;
 
   TerminalType current_ = terminal::Ansi;
   Unit putChar_ = Unit::Ansi;

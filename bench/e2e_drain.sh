@@ -1,0 +1,55 @@
+#!/bin/sh
+# End-to-end throughput: the real program in tmux at 80x25 with a fresh home, COM1 a local
+# program that floods 10 MB of board output and then a marker line. Measures the time from
+# the first byte the flood writes to the marker on the screen and prints
+#   bytes=<n> seconds=<s> mbps=<MB/s>
+# Usage: e2e_drain.sh QUILLON_BINARY FLOOD_PROGRAM
+# FLOOD_PROGRAM is called as "FLOOD_PROGRAM --flood STAMPFILE": it waits for one byte on its
+# line, writes the time of its first byte (nanoseconds since the epoch) into STAMPFILE,
+# floods, writes the marker and stays on the line until it is hung up.
+set -eu
+quillon=$1
+flood=$2
+marker=QUILLON-DRAIN-DONE
+bytes=10000000
+
+home=$(mktemp -d /tmp/quillon-drain-XXXXXX)
+sock=$home/tmux.sock
+cleanup() {
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT INT TERM
+
+printf 'set -g status off\nset -g history-limit 0\n' >"$home/tmux.conf"
+tmux -S "$sock" -f "$home/tmux.conf" new-session -d -x 80 -y 25 \
+  "env QUILLON_HOME=$home/ QUILLON_SOUND=off TERM=xterm-256color \
+QUILLON_COM1='exec:$flood --flood $home/flood.start' $quillon /PORT:1 /O"
+
+screen() { tmux -S "$sock" capture-pane -p; }
+# Polls for text on the screen for up to $2 tenths of a second.
+wait_for() {
+  n=0
+  until screen | grep -q -- "$1"; do
+    n=$((n + 1))
+    [ "$n" -le "$2" ] || { echo "timed out waiting for $1" >&2; screen >&2; exit 1; }
+    sleep 0.1
+  done
+}
+
+wait_for "2.0" 100          # the greeting window
+tmux -S "$sock" send-keys Enter
+sleep 0.3                   # let the greeting close before the go byte
+tmux -S "$sock" send-keys -l g   # an ordinary key: goes to the line and starts the flood
+
+# The marker, polled every 10 ms.
+n=0
+until screen | grep -q "$marker"; do
+  n=$((n + 1))
+  [ "$n" -le 30000 ] || { echo "no marker after 300 s" >&2; screen >&2; exit 1; }
+  sleep 0.01
+done
+end=$(date +%s%N)
+start=$(cat "$home/flood.start")
+awk -v b="$bytes" -v s="$start" -v e="$end" \
+  'BEGIN { t = (e - s) / 1e9; printf "bytes=%d seconds=%.3f mbps=%.2f\n", b, t, b / t / 1e6 }'

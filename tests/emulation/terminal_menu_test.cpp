@@ -1,0 +1,156 @@
+#include "emulation/terminal_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "emulation/emulations.h"
+#include "fake_platform.h"
+#include "screen/screen_setup.h"
+#include "screen/utils.h"
+
+namespace quillon {
+namespace {
+
+// The first wait for a key runs a hook (look at the menu on the screen, script the keys);
+// a test that runs out of keys fails instead of waiting for ever.
+class HookIdle final : public Idle {
+ public:
+  explicit HookIdle(VirtualClock& clock) : clock_(clock) {}
+  void Wait(int maxMs) override {
+    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
+    if (onFirstWait) {
+      auto hook = std::move(onFirstWait);
+      onFirstWait = nullptr;
+      hook();
+    }
+    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
+  }
+  std::function<void()> onFirstWait;
+
+ private:
+  VirtualClock& clock_;
+  long waits_ = 0;
+};
+
+struct Env {
+  FakePlatform fp;
+  HookIdle idle{fp.clock};
+  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
+             idle,     fp.speaker, fp.child,   fp.dos};
+  ScreenSetup setup{fp.video, fp.console};
+  WindowManager wm{p, setup};
+  Emulations emu{p};
+  std::string typeAhead;
+
+  std::uint8_t Run(std::uint8_t highlight = 0) {
+    return RunTerminalMenu(wm, emu, typeAhead, highlight);
+  }
+};
+
+TEST(TerminalMenuTest, BuiltWithTitleSeparatorAndTheEightTypes) {
+  FakePlatform fp;
+  Emulations emu(fp.platform);
+  const PopupMenu& m = emu.terminalMenu().menu();
+  ASSERT_EQ(m.Count, 10);
+  EXPECT_EQ(m.SelectableCount, 8);
+  EXPECT_EQ(m.ValueBase, kTerminalMenuBase);
+  EXPECT_EQ(m.Items[0].Text.substr(0, 13), "Terminaltypes");
+  EXPECT_EQ(m.Items[1].Text, std::string(m.Width - 2, '\xC4'));
+  for (TerminalType t = terminal::Debug; t <= terminal::External; ++t) {
+    const MenuItem& item = m.Items[t + 1];
+    EXPECT_EQ(item.Text.substr(0, std::string(kTerminalLabels[t]).size()), kTerminalLabels[t]);
+    EXPECT_EQ(item.HotKey, kTerminalHotKeys[t]);
+    EXPECT_EQ(item.Value + m.ValueBase, 900 + t);
+    EXPECT_EQ(item.Highlighted, t == terminal::Ansi) << int(t);  // the start-up type
+  }
+}
+
+TEST(TerminalMenuTest, KeysChooseAType) {
+  struct Case {
+    TerminalType current;
+    std::string keys;
+    std::uint8_t chosen;
+  } cases[] = {
+      {terminal::Ansi, "D", terminal::Debug},
+      {terminal::Ansi, "t", terminal::Tty},
+      {terminal::Ansi, "b", terminal::AnsiBbs},
+      {terminal::Debug, "A", terminal::Ansi},
+      {terminal::Ansi, "v", terminal::Avatar},
+      {terminal::Ansi, "1", terminal::Vt100},
+      {terminal::Ansi, "5", terminal::Vt52},
+      {terminal::Ansi, "e", terminal::External},
+      {terminal::Ansi, "x\x1b", 0},              // no such hot key, then Esc
+      {terminal::Vt100, "\x1b", 0},              // Esc chooses nothing
+      {terminal::Vt100, "\r", terminal::Vt100},  // Enter takes the preselected current type
+      {terminal::Tty, "\r", terminal::Tty},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.emu.SelectEmulation(c.current);
+    e.fp.keyboard.Type(c.keys.c_str());
+    e.fp.keyboard.Type(27);  // a spare Esc, never needed
+    EXPECT_EQ(e.Run(), c.chosen) << c.keys;
+    EXPECT_EQ(e.fp.keyboard.Pending(), 1u) << c.keys;
+    EXPECT_EQ(e.emu.current(), c.current) << "the menu selects nothing itself";
+  }
+}
+
+TEST(TerminalMenuTest, ArrowsStartFromTheCurrentType) {
+  Env e;
+  e.emu.SelectEmulation(terminal::Avatar);
+  e.fp.keyboard.Extended(scan::Down);
+  e.fp.keyboard.Type('\r');
+  EXPECT_EQ(e.Run(), terminal::Vt100);
+  // Up from Debug wraps to External past the title and the separator.
+  e.emu.SelectEmulation(terminal::Debug);
+  e.fp.keyboard.Extended(scan::Up);
+  e.fp.keyboard.Type('\r');
+  EXPECT_EQ(e.Run(), terminal::External);
+}
+
+TEST(TerminalMenuTest, AFieldsTypeCanBePreselected) {
+  Env e;
+  e.fp.keyboard.Type('\r');
+  EXPECT_EQ(e.Run(terminal::Vt52), terminal::Vt52);
+  e.fp.keyboard.Type('\r');
+  EXPECT_EQ(e.Run(), terminal::Ansi);  // without one, the current type again
+}
+
+TEST(TerminalMenuTest, ShownAtColumn13Row4WithTheCurrentTypeHighlighted) {
+  Env e;
+  e.emu.SelectEmulation(terminal::Vt100);
+  const std::string before = e.fp.video.Dump();
+  std::string shown;
+  std::uint8_t highlight = e.setup.Set(1).promptAttr;
+  std::vector<std::uint8_t> rowAttr;  // attribute of the first label cell of each type row
+  e.idle.onFirstWait = [&] {
+    shown = e.fp.video.Dump();
+    for (int t = terminal::Debug; t <= terminal::External; ++t)
+      rowAttr.push_back(e.fp.video.At(14, 5 + t).attr);
+    e.fp.keyboard.Type(27);
+  };
+  EXPECT_EQ(e.Run(), 0);
+  // Frame corner at column 13, row 4; the title on the first inner row, the separator below.
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t nl = shown.find('\n', at);
+    rows.push_back(shown.substr(at, nl - at));
+    at = nl == std::string::npos ? shown.size() : nl + 1;
+  }
+  ASSERT_GT(rows.size(), 14u);
+  EXPECT_EQ(rows[3].find_first_not_of(' '), 12u);
+  EXPECT_EQ(rows[4].find("Terminaltypes"), 14u);
+  EXPECT_EQ(rows[5].substr(14, 3), "\xC4\xC4\xC4");
+  EXPECT_EQ(rows[6].find("Debug"), 14u);
+  EXPECT_EQ(rows[11].find("VT100"), 14u);
+  EXPECT_EQ(rows[13].find("External"), 14u);
+  ASSERT_EQ(rowAttr.size(), 8u);
+  for (int t = terminal::Debug; t <= terminal::External; ++t)
+    EXPECT_EQ(rowAttr[t - 1] == highlight, t == terminal::Vt100) << t;
+  EXPECT_EQ(e.fp.video.Dump(), before);  // closed again
+}
+
+}  // namespace
+}  // namespace quillon
