@@ -4,6 +4,9 @@
 // libvterm interpreting the same 10 MB in-process is the yardstick.
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,17 +59,40 @@ int Flood(const char* stampFile) {
   return 0;
 }
 
+// The same board on 127.0.0.1, for a call through the virtual modem: listens on a free
+// port, writes its number to portFile, takes one call and floods over it.
+int FloodTcp(const char* portFile, const char* stampFile) {
+  const int ls = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(ls, 1) != 0 ||
+      getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 1;
+  std::ofstream(portFile) << ntohs(a.sin_port) << "\n";
+  const int fd = accept(ls, nullptr, nullptr);
+  if (fd < 0) return 1;
+  close(ls);
+  dup2(fd, 0);
+  dup2(fd, 1);
+  close(fd);
+  return Flood(stampFile);
+}
+
 std::string SelfPath() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   return std::string(path, n > 0 ? n : 0);
 }
 
+// state.range(0): 0 a local program on a pseudo-terminal, 1 a call through the modem.
 void QuillonInTmux(benchmark::State& state) {
   const std::string script =
       (std::filesystem::path(__FILE__).parent_path() / "e2e_drain.sh").string();
   for (auto _ : state) {
-    const std::string cmd = "sh '" + script + "' '" + QUILLON_BINARY + "' '" + SelfPath() + "'";
+    const std::string cmd = "sh '" + script + "' '" + QUILLON_BINARY + "' '" + SelfPath() + "'" +
+                            (state.range(0) ? " tcp" : "");
     FILE* f = popen(cmd.c_str(), "r");
     char line[256] = {};
     const bool got = f && std::fgets(line, sizeof line, f);
@@ -81,7 +107,13 @@ void QuillonInTmux(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
-BENCHMARK(QuillonInTmux)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(QuillonInTmux)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("modem")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef QUILLON_HAVE_VTERM
 void VtermSame10Mb(benchmark::State& state) {
@@ -105,6 +137,7 @@ BENCHMARK(VtermSame10Mb)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--flood") == 0) return Flood(argv[2]);
+  if (argc > 3 && std::strcmp(argv[1], "--flood-tcp") == 0) return FloodTcp(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -48,21 +48,19 @@ void CaptureFile::Append(char c) {
   error_ = kWriteError;
 }
 
-void CaptureFile::CaptureAdd(std::string_view text) {
+void CaptureFile::AddText(std::string_view text) {
   if (!active_ || text.empty()) return;
-  if (text.find('\b') == std::string_view::npos) {
-    for (std::size_t i = 0; i < text.size() && active_; ++i) Append(text[i]);
-    return;
-  }
-  std::string clean;
-  clean.reserve(text.size());
+  // Runs for every received byte: no allocation, no library call for a one-byte text.
+  char clean[256];
+  std::size_t n = 0;
   for (char c : text) {
-    if (c != '\b')
-      clean.push_back(c);
-    else if (!clean.empty())
-      clean.pop_back();
+    if (c != '\b') {
+      if (n < sizeof clean) clean[n++] = c;
+    } else if (n > 0) {
+      --n;
+    }
   }
-  for (std::size_t i = 0; i < clean.size() && active_; ++i) Append(clean[i]);
+  for (std::size_t i = 0; i < n && active_; ++i) Append(clean[i]);
 }
 
 void CaptureFile::CapturePause() {

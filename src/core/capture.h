@@ -25,7 +25,14 @@ class CaptureFile {
   // Starts capturing into `name` (a host path); with `clean` an old file is deleted first.
   void CaptureOpen(const std::string& name, bool clean);
   // Appends text; a backspace removes the character before it within this text.
-  void CaptureAdd(std::string_view text);
+  void CaptureAdd(std::string_view text) {
+    // The usual case, once per received byte: one plain character with room behind it.
+    if (text.size() == 1 && active_ && text[0] != '\b' && count_ < kBufferSize - 1) {
+      buffer_[count_++] = text[0];
+      return;
+    }
+    AddText(text);
+  }
   // Writes what is buffered and closes the file (before child programs and at shutdown).
   void CapturePause();
   // Reopens the file for appending after a pause.
@@ -41,6 +48,7 @@ class CaptureFile {
   const std::string& name() const { return name_; }
 
  private:
+  void AddText(std::string_view text);
   void OpenFile();
   void CloseFile();
   void Append(char c);

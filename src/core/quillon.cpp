@@ -1,5 +1,7 @@
 #include "core/quillon.h"
 
+#include <algorithm>
+
 #include "core/info_screens.h"
 #include "core/status_line.h"
 #include "screen/field.h"
@@ -204,16 +206,22 @@ void Quillon::SplitScreenShow(std::uint8_t ch) {
   con.SetTextAttr(attr);
 }
 
-bool Quillon::ReceiveStep() {
-  if (!p_.fossil.CharReady(session_.port)) return false;
-  std::uint8_t ch = p_.fossil.Receive(session_.port);
+Quillon::ByteAction Quillon::TakeByte(std::uint8_t ch) {
   if (session_.stripBit8) ch &= 0x7F;
   emu_.EmuPutChar(ch);
   capture_.CaptureAdd(emu_.EmuCaptureText());
-  if (capture_.CaptureTakeError() != 0) ErrorBox(windows_, "Couldn't add to the scrollback buffer!");
+  ByteAction act;
+  act.captureError = capture_.CaptureTakeError() != 0;
   if (p_.video.Rows() > 25 && session_.splitScreen) SplitScreenShow(ch);
   if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
-  switch (emsi_.TriggerFeed(ch)) {
+  act.emsi = emsi_.TriggerFeed(ch);
+  act.download = autodetect_.TriggerFeed(ch);
+  return act;
+}
+
+void Quillon::RunByteAction(const ByteAction& act) {
+  if (act.captureError) ErrorBox(windows_, "Couldn't add to the scrollback buffer!");
+  switch (act.emsi) {
     case 1:  // the board asks for an IEMSI login; the login is not built yet
       break;
     case 2:  // a mailer's request: let it pass
@@ -225,8 +233,37 @@ bool Quillon::ReceiveStep() {
     default:
       break;
   }
-  if (const std::uint8_t slot = autodetect_.TriggerFeed(ch); slot != 0 && pending_.startDownload)
-    pending_.startDownload(slot);
+  if (act.download != 0 && pending_.startDownload) pending_.startDownload(act.download);
+}
+
+bool Quillon::ReceiveStep() {
+  if (!p_.fossil.CharReady(session_.port)) return false;
+  // The poll that brought these bytes may also have raised the carrier (a modem's CONNECT
+  // comes with it): the rising edge clears the screen before they are shown, not after.
+  CarrierStep();
+  // A burst of what is buffered goes through in one step: the keyboard and the carrier
+  // are answered from memory, so this is the same as a byte per turn, without the cost
+  // of a whole turn per byte. Anything that may wait or use the line ends the burst,
+  // with the bytes behind it left in the buffer for whoever reads the line next.
+  const std::span<const std::uint8_t> burst = p_.fossil.Peek(session_.port);
+  if (burst.empty()) {
+    RunByteAction(TakeByte(p_.fossil.Receive(session_.port)));
+    return true;
+  }
+  const std::size_t n = std::min<std::size_t>(burst.size(), kBurst);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ByteAction act = TakeByte(burst[i]);
+    if (act.Any()) {
+      p_.fossil.Consume(session_.port, i + 1);
+      RunByteAction(act);
+      return true;
+    }
+    if (p_.keyboard.KeyPressed()) {
+      p_.fossil.Consume(session_.port, i + 1);
+      return true;
+    }
+  }
+  p_.fossil.Consume(session_.port, n);
   return true;
 }
 
@@ -300,13 +337,23 @@ bool Quillon::KeyboardStep() {
 
 bool Quillon::Turn() {
   CarrierStep();
+  // Reading the clock costs more than handling a byte: while data streams in, look at it
+  // every 256 turns (microseconds apart), and on every turn once the line is quiet.
+  if (++turnsSinceClock_ >= 256 || quietTurn_) {
+    turnsSinceClock_ = 0;
+    StatusTick();
+  }
+  const bool received = ReceiveStep();
+  const bool typed = KeyboardStep();
+  quietTurn_ = !received && !typed;
+  return received || typed;
+}
+
+void Quillon::StatusTick() {
   if (CountdownExpired(p_.clock, session_.statusCountdown)) {
     DrawStatusLine(windows_, session_, EntryName());
     CountdownStart(p_.clock, 10, session_.statusCountdown);
   }
-  const bool received = ReceiveStep();
-  const bool typed = KeyboardStep();
-  return received || typed;
 }
 
 int Quillon::IdleBudgetMs() {

@@ -70,7 +70,19 @@ class Quillon {
   PendingFeatures& pending() { return pending_; }
 
  private:
+  // What a received byte asks for beyond the screen: run after the byte is taken.
+  struct ByteAction {
+    bool captureError = false;
+    std::uint8_t emsi = 0;      // id of a completed EMSI pattern
+    std::uint8_t download = 0;  // protocol slot whose start string came in
+    bool Any() const { return captureError || emsi != 0 || download != 0; }
+  };
+  static constexpr std::size_t kBurst = 4096;
+
   void CarrierStep();
+  ByteAction TakeByte(std::uint8_t ch);
+  void RunByteAction(const ByteAction& act);
+  void StatusTick();
   bool ReceiveStep();
   bool KeyboardStep();
   void DoorwayKey();
@@ -101,6 +113,8 @@ class Quillon {
   Swapper swapper_;
   MacroSet macros_;
   PendingFeatures pending_;
+  int turnsSinceClock_ = 0;
+  bool quietTurn_ = true;
   MenuBar menus_;
   Commands commands_;
 };

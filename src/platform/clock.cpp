@@ -53,6 +53,11 @@ int DayOfWeek(int year, int month, int day) {
 DateTime SystemClock::Now() const {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  if (ts.tv_sec == cachedSecond_) {
+    DateTime t = cached_;
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    return t;
+  }
   tm local{};
   localtime_r(&ts.tv_sec, &local);
   DateTime t;
@@ -64,6 +69,8 @@ DateTime SystemClock::Now() const {
   t.minute = local.tm_min;
   t.second = local.tm_sec;
   t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  cachedSecond_ = ts.tv_sec;
+  cached_ = t;
   return t;
 }
 

@@ -25,6 +25,12 @@ class SystemClock final : public Clock {
   DateTime Now() const override;
   std::int64_t MonotonicMs() const override;
   void SleepMs(int ms) override;
+
+ private:
+  // The calendar fields of the last second asked for: converting to local time is far
+  // dearer than reading the clock, and callers ask many times a second.
+  mutable long cachedSecond_ = -1;
+  mutable DateTime cached_;
 };
 
 // A clock that only moves when told to: SleepMs and idle waits advance it.

@@ -3,7 +3,9 @@
 // virtual telnet modem, or a local program on a pseudo-terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace quillon {
@@ -32,6 +34,12 @@ class Fossil {
   // -1 when the port has none. EndChildLine() is called when the child has ended.
   virtual int ChildLineFd(int port) = 0;
   virtual void EndChildLine(int port) = 0;
+
+  // The received bytes waiting, without taking them, and taking the first n of them: lets
+  // the loop handle a burst with one call. A driver without a buffer of its own shows
+  // none, and the caller takes bytes one by one.
+  virtual std::span<const std::uint8_t> Peek(int /*port*/) { return {}; }
+  virtual void Consume(int /*port*/, std::size_t /*n*/) {}
 
   // What the remote side may ask about the terminal (a telnet board's terminal type and
   // window size); lines that cannot tell ignore it.

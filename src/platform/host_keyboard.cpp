@@ -12,7 +12,7 @@ HostKeyboard::HostKeyboard(const Clock& clock, bool utf8, const TerminalGuard* g
     : clock_(clock), guard_(guard), fd_(fd), decoder_(utf8) {}
 
 bool HostKeyboard::KeyPressed() {
-  if (!decoder_.HasKey()) decoder_.Tick(clock_.MonotonicMs());
+  if (!decoder_.HasKey() && decoder_.Waiting()) decoder_.Tick(clock_.MonotonicMs());
   return decoder_.HasKey();
 }
 

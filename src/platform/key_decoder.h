@@ -39,6 +39,8 @@ class KeyDecoder {
   int DeadlineMs(std::int64_t nowMs) const;
 
   bool HasKey() const { return !keys_.empty(); }
+  // Bytes wait for more (a lone ESC, part of a sequence): Tick may turn them into keys.
+  bool Waiting() const { return !pending_.empty(); }
   std::uint16_t TakeKey();
 
  private:

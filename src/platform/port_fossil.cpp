@@ -1,5 +1,7 @@
 #include "platform/port_fossil.h"
 
+#include <algorithm>
+
 #include "platform/exec_backend.h"
 #include "platform/modem/virtual_modem.h"
 #include "platform/serial_backend.h"
@@ -101,6 +103,18 @@ std::uint8_t PortFossil::Receive(int port) {
   Port* p = Open(port);
   if (!p || p->pos >= p->in.size()) return 0;
   return p->in[p->pos++];
+}
+
+std::span<const std::uint8_t> PortFossil::Peek(int port) {
+  Port* p = Open(port);
+  if (!p || p->pos >= p->in.size()) return {};
+  return {p->in.data() + p->pos, p->in.size() - p->pos};
+}
+
+void PortFossil::Consume(int port, std::size_t n) {
+  Port* p = Open(port);
+  if (!p) return;
+  p->pos = std::min(p->in.size(), p->pos + n);
 }
 
 bool PortFossil::CharReady(int port) {

@@ -49,6 +49,8 @@ class PortFossil final : public Fossil, public PollSource {
   int ChildLineFd(int port) override;
   void EndChildLine(int port) override;
   void SetTerminalInfo(int port, const std::string& name, int rows) override;
+  std::span<const std::uint8_t> Peek(int port) override;
+  void Consume(int port, std::size_t n) override;
 
   int AddPollFds(std::vector<pollfd>& fds) override;
   void OnPoll(const pollfd* fds, int count) override;
