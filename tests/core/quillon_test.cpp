@@ -99,6 +99,27 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
   EXPECT_FALSE(l.q.session().doorway);
 }
 
+TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  ProtocolDef& zmodem = l.q.config().block.protocols[0];
+  zmodem.MenuName = "~Zmodem";
+  zmodem.AutoDetect = "**^XB00";
+  l.q.menus().BuildProtocolMenus(true);
+  int slot = 0;
+  std::size_t unread = 0;
+  l.q.pending().startDownload = [&](int s) {
+    slot = s;
+    unread = l.fake.fossil.Unread();
+  };
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("rz\r**\x18" "B00000000rest");
+  l.Drain();
+  EXPECT_EQ(slot, 1);
+  // The driver reads the line from the byte after the start string on.
+  EXPECT_EQ(unread, 10u);
+}
+
 TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   for (const char* word : {"/PORT:x", "/PORT:7"}) {
     Loop l({word});

@@ -3,7 +3,8 @@
 // sent byte (a modem that answers "OK" to a command, say).
 #pragma once
 
-#include <deque>
+#include <algorithm>
+#include <span>
 #include <functional>
 #include <string>
 
@@ -24,12 +25,14 @@ class ScriptedFossil final : public Fossil {
     if (responder) responder(*this, b);
   }
   std::uint8_t Receive(int) override {
-    if (in_.empty()) return 0;
-    const std::uint8_t b = static_cast<std::uint8_t>(in_.front());
-    in_.pop_front();
-    return b;
+    if (pos_ >= in_.size()) return 0;
+    return static_cast<std::uint8_t>(in_[pos_++]);
   }
-  bool CharReady(int) override { return !in_.empty(); }
+  bool CharReady(int) override { return pos_ < in_.size(); }
+  std::span<const std::uint8_t> Peek(int) override {
+    return {reinterpret_cast<const std::uint8_t*>(in_.data()) + pos_, in_.size() - pos_};
+  }
+  void Consume(int, std::size_t n) override { pos_ = std::min(in_.size(), pos_ + n); }
   bool Carrier(int) override { return carrier; }
   void SetDtr(int, bool raise) override {
     dtr = raise;
@@ -39,6 +42,7 @@ class ScriptedFossil final : public Fossil {
   void PurgeOutput(int) override { ++outputPurges; }
   void PurgeInput(int) override {
     in_.clear();
+    pos_ = 0;
     ++inputPurges;
   }
   void FlowControl(int, std::uint8_t b) override { flowByte = b; }
@@ -47,9 +51,11 @@ class ScriptedFossil final : public Fossil {
   void EndChildLine(int) override {}
 
   void Say(const std::string& s) {
-    for (char c : s) in_.push_back(c);
+    in_.erase(0, pos_);
+    pos_ = 0;
+    in_ += s;
   }
-  std::size_t Unread() const { return in_.size(); }
+  std::size_t Unread() const { return in_.size() - pos_; }
   const std::string& sent() const { return sent_; }
   std::string TakeSent() {
     std::string s;
@@ -68,7 +74,8 @@ class ScriptedFossil final : public Fossil {
   std::function<void(ScriptedFossil&, std::uint8_t)> responder;
 
  private:
-  std::deque<char> in_;
+  std::string in_;  // received bytes; those before pos_ are taken
+  std::size_t pos_ = 0;
   std::string sent_;
 };
 
