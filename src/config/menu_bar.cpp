@@ -91,14 +91,6 @@ void MenuBar::BuildMenus() {
   MenuAdd("~Options", 'O', 6, S, &options, bar);
   MenuAdd("\xB3 Quillon 2.0 ", 0, 0, G, nullptr, bar);
   bar.Current = 1;
-
-  MenuInit(13, 4, true, kTerminalMenuBase, nullptr, 1, terminalTypes);
-  MenuAdd("Terminaltypes", 0, 0, T, nullptr, terminalTypes);
-  MenuAdd(kSeparator, 0, 0, T, nullptr, terminalTypes);
-  for (TerminalType t = terminal::Debug; t <= terminal::External; ++t)
-    MenuAdd(kTerminalLabels[t], static_cast<std::uint8_t>(kTerminalHotKeys[t]), t, C, nullptr,
-            terminalTypes);
-  MenuFinish(terminalTypes);
 }
 
 std::uint16_t MenuBar::RunMenuBar(std::string typeAhead) {

@@ -50,7 +50,6 @@ class MenuBar {
   PopupMenu bar, about, general, dial, transfer, utils, options;
   PopupMenu download, upload, iemsi;
   // Title, separator and the eight types; values 900 + type. Callers set X and Y.
-  PopupMenu terminalTypes;
 
  private:
   void OptionsAction(std::uint16_t value);

@@ -1,5 +1,7 @@
 #include "core/commands.h"
 
+#include "emulation/terminal_menu.h"
+
 #include <utility>
 
 #include "config/pick_file.h"
@@ -208,17 +210,10 @@ void Commands::Dial(bool usePhonebook) {
 }
 
 void Commands::SelectTerminal() {
-  PopupMenu& m = c_.menus.terminalTypes;
   SessionState& s = c_.session;
-  m.X = 13;
-  m.Y = 4;
-  MenuResetHighlights(m);
-  if (s.terminalType >= terminal::Debug && s.terminalType <= terminal::External)
-    m.Current = static_cast<std::uint8_t>(s.terminalType + 1);  // below title and separator
   std::string typeAhead;
-  const std::uint16_t chosen = MenuRun(c_.windows, 1, 1, typeAhead, m);
-  if (chosen > kTerminalMenuBase && chosen <= kTerminalMenuBase + terminal::External)
-    s.terminalType = static_cast<TerminalType>(chosen - kTerminalMenuBase);
+  if (const std::uint8_t chosen = RunTerminalMenu(c_.windows, c_.emulations, typeAhead))
+    s.terminalType = chosen;
   c_.emulations.SelectEmulation(s.terminalType);
 }
 

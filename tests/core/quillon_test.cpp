@@ -120,6 +120,38 @@ TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
   EXPECT_EQ(unread, 10u);
 }
 
+// Start-up with a missing, a short and a random cfg file: the factory settings, zeros
+// behind the short file's end, and whatever the random bytes say, never a crash. A port
+// number without a driver ends with exit code 1, as it must.
+TEST(Startup, SurvivesAnyConfigurationFile) {
+  std::string random(1286, '\0');
+  unsigned seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  struct Case {
+    const char* what;
+    std::string cfg;  // empty: no file
+    int port;         // the COM port (0-based) the file names
+  } cases[] = {
+      {"missing", "", 1},
+      {"short", std::string("\x01\x01\x00", 3) + std::string(397, '\0'), 1},
+      {"random", random, static_cast<unsigned char>(random[1]) |
+                             (static_cast<unsigned char>(random[2]) << 8)},
+  };
+  for (const Case& c : cases) {
+    Loop l;
+    if (!c.cfg.empty()) {
+      std::ofstream(l.dir.path() + "Quillon.cfg", std::ios::binary) << c.cfg;
+    }
+    const int code = l.Start();
+    if (c.port == l.fake.fossil.existingPort) {
+      EXPECT_EQ(code, -1) << c.what;
+      for (int i = 0; i < 50; ++i) l.q.Turn();
+    } else {
+      EXPECT_EQ(code, 1) << c.what;
+    }
+  }
+}
+
 TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   for (const char* word : {"/PORT:x", "/PORT:7"}) {
     Loop l({word});
