@@ -2,11 +2,11 @@
 // a local program (this one, called with --flood) that writes 10 MB of board output and
 // a marker; the time from the first byte to the marker on the screen is the figure.
 // libvterm interpreting the same 10 MB in-process is the yardstick.
-#include <benchmark/benchmark.h>
-#include <time.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>

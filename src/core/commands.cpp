@@ -1,12 +1,11 @@
 #include "core/commands.h"
 
-#include "emulation/terminal_menu.h"
-
 #include <utility>
 
 #include "config/pick_file.h"
 #include "core/info_screens.h"
 #include "core/status_line.h"
+#include "emulation/terminal_menu.h"
 #include "screen/field.h"
 #include "screen/utils.h"
 

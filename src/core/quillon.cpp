@@ -29,13 +29,11 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   log_.SetDir(programDir_);
 }
 
-void Quillon::TerminalArea() {
-  p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1);
-}
+void Quillon::TerminalArea() { p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1); }
 
 void Quillon::TellLineAboutTerminal() {
-  static constexpr const char* kTelnetNames[9] = {"ANSI",  "DUMB",  "DUMB", "ANSI", "ANSI",
-                                                  "ANSI",  "VT100", "VT52", "ANSI"};
+  static constexpr const char* kTelnetNames[9] = {"ANSI", "DUMB",  "DUMB", "ANSI", "ANSI",
+                                                  "ANSI", "VT100", "VT52", "ANSI"};
   const std::uint8_t t = session_.terminalType <= 8 ? session_.terminalType : 0;
   p_.fossil.SetTerminalInfo(session_.port, kTelnetNames[t], p_.video.Rows());
 }
@@ -64,7 +62,8 @@ int Quillon::Startup() {
 
   config_.LoadConfig(p_.dos, programDir_, cmd_, log_);
   const std::string birth = config_.block.iemsi[0].BirthDate.str();
-  session_.birthday = birth.size() >= 5 && DateTextNumeric(p_.clock).substr(0, 5) == birth.substr(0, 5);
+  session_.birthday =
+      birth.size() >= 5 && DateTextNumeric(p_.clock).substr(0, 5) == birth.substr(0, 5);
 
   session_.port = config_.rec().ComPort.get();
   if (cmd_.HasOption("PORT:")) session_.port = (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;

@@ -8,9 +8,9 @@
 
 #include "config/config_file.h"
 #include "config/menu_bar.h"
+#include "core/capture.h"
 #include "core/commands.h"
 #include "core/pending_features.h"
-#include "core/capture.h"
 #include "core/session.h"
 #include "emulation/emulations.h"
 #include "iemsi/trigger_set.h"

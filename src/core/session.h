@@ -26,7 +26,7 @@ struct SessionState {
   bool alarm = true;
   bool swapAvailable = true;
   bool fiftyLines = false;
-  std::string lastResult;   // at most 40 characters
+  std::string lastResult;              // at most 40 characters
   std::string menuKeyName = "      ";  // 6 characters
   bool birthday = false;
 };

@@ -24,7 +24,8 @@ class VirtualIdle final : public Idle {
     const int ms = maxMs > 0 ? maxMs : 1;
     clock_.AdvanceMs(ms);
     waited_ += ms;
-    if (waited_ > limitMs) throw std::runtime_error("waited a virtual day for input that never came");
+    if (waited_ > limitMs)
+      throw std::runtime_error("waited a virtual day for input that never came");
   }
   VirtualClock& clock() { return clock_; }
   std::int64_t limitMs = 24LL * 3600 * 1000;

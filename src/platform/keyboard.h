@@ -29,7 +29,9 @@ class ScriptedKeyboard final : public Keyboard {
   }
   void PushWord(std::uint16_t w) { keys_.push_back(w); }
   // An ordinary character (scan code 0 unless given).
-  void Type(std::uint8_t ch, std::uint8_t scan = 0) { PushWord(static_cast<std::uint16_t>(ch | (scan << 8))); }
+  void Type(std::uint8_t ch, std::uint8_t scan = 0) {
+    PushWord(static_cast<std::uint16_t>(ch | (scan << 8)));
+  }
   void Type(const char* s) {
     while (*s) Type(static_cast<std::uint8_t>(*s++));
   }

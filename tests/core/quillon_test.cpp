@@ -31,7 +31,8 @@ class TempDir {
 };
 
 struct Loop {
-  explicit Loop(std::vector<std::string> words = {"/O"}) : q(fake, CommandLine(std::move(words)), dir.path()) {}
+  explicit Loop(std::vector<std::string> words = {"/O"})
+      : q(fake, CommandLine(std::move(words)), dir.path()) {}
   // Start-up ends with the greeting window, which waits for a key.
   int Start() {
     fake.keyboard.Type('\r');
@@ -113,7 +114,9 @@ TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
     unread = l.fake.fossil.Unread();
   };
   l.fake.fossil.carrier = true;
-  l.fake.fossil.Say("rz\r**\x18" "B00000000rest");
+  l.fake.fossil.Say(
+      "rz\r**\x18"
+      "B00000000rest");
   l.Drain();
   EXPECT_EQ(slot, 1);
   // The driver reads the line from the byte after the start string on.
@@ -134,8 +137,8 @@ TEST(Startup, SurvivesAnyConfigurationFile) {
   } cases[] = {
       {"missing", "", 1},
       {"short", std::string("\x01\x01\x00", 3) + std::string(397, '\0'), 1},
-      {"random", random, static_cast<unsigned char>(random[1]) |
-                             (static_cast<unsigned char>(random[2]) << 8)},
+      {"random", random,
+       static_cast<unsigned char>(random[1]) | (static_cast<unsigned char>(random[2]) << 8)},
   };
   for (const Case& c : cases) {
     Loop l;

@@ -84,8 +84,8 @@ TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
   // A shell keeps the exit code in a file (tmux's own record of it is not reliable);
   // the program is the shell's one child.
   cmd += "; echo $? > " + Quote(home_ + ".exit-code");
-  Tmux("-f " + Quote(conf) + " new-session -d -x 80 -y " + std::to_string(options.rows) +
-       " " + Quote(cmd));
+  Tmux("-f " + Quote(conf) + " new-session -d -x 80 -y " + std::to_string(options.rows) + " " +
+       Quote(cmd));
 }
 
 TmuxSession::~TmuxSession() {
@@ -164,10 +164,8 @@ std::string TmuxSession::ReadHomeFile(const std::string& name) const {
   return s.str();
 }
 
-bool TmuxSession::WaitForHomeFile(const std::string& name, const std::string& text,
-                                  int timeoutMs) {
-  return Until(timeoutMs,
-               [&] { return ReadHomeFile(name).find(text) != std::string::npos; });
+bool TmuxSession::WaitForHomeFile(const std::string& name, const std::string& text, int timeoutMs) {
+  return Until(timeoutMs, [&] { return ReadHomeFile(name).find(text) != std::string::npos; });
 }
 
 }  // namespace quillon::e2e

@@ -12,11 +12,11 @@
 namespace quillon::e2e {
 
 struct SessionOptions {
-  std::vector<std::string> args;             // words after the program name
-  std::map<std::string, std::string> env;    // extra environment (QUILLON_COM1=exec:...)
+  std::vector<std::string> args;           // words after the program name
+  std::map<std::string, std::string> env;  // extra environment (QUILLON_COM1=exec:...)
   int rows = 25;
-  bool keepHome = false;                     // leave the home directory for inspection
-  std::string home;                          // empty: a new temporary directory
+  bool keepHome = false;  // leave the home directory for inspection
+  std::string home;       // empty: a new temporary directory
 };
 
 class TmuxSession {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <algorithm>
-#include <span>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/fossil.h"
