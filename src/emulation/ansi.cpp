@@ -112,16 +112,7 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
   }
 }
 
-std::uint8_t AnsiEmulation::Pop(bool defaultOne) {
-  std::uint8_t value = 0, place = 1;
-  while (index_ != 0 && seq_[index_] != ';' && seq_[index_] != '[') {
-    value = static_cast<std::uint8_t>(value + static_cast<std::uint8_t>(seq_[index_] - 48) * place);
-    place = static_cast<std::uint8_t>(place * 10);
-    --index_;
-  }
-  --index_;
-  return defaultOne && value == 0 ? 1 : value;
-}
+std::uint8_t AnsiEmulation::Pop(bool defaultOne) { return PopParameter(seq_, index_, defaultOne); }
 
 void AnsiEmulation::Goto(int x, int y) {
   if (x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows) console_.GotoXY(x, y);

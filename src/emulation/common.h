@@ -24,6 +24,33 @@ inline EmulationArea AreaOf(const Video& video) { return {video.Cols(), video.Ro
 // destructive), BEL (the PC beep, rung on the host terminal) and glyphs that wrap.
 inline void TeletypeWrite(TextConsole& console, std::uint8_t b) { console.Write(b); }
 
+// Writes a glyph; in the last column of the area it stays there instead of wrapping
+// (the VT terminals' margin), control bytes go through TeletypeWrite.
+inline void WriteAtMargin(TextConsole& console, const EmulationArea& area, std::uint8_t b) {
+  const int x = console.WhereX();
+  if (x >= area.cols && b >= 32) {
+    const Viewport& v = console.viewport();
+    console.video().Put(v.x1 + x - 2, v.y1 + console.WhereY() - 2, b, console.TextAttr());
+  } else {
+    TeletypeWrite(console, b);
+  }
+}
+
+// Takes the number that ends at seq[index] (digits going back to a ";" or the "[") off a
+// collected escape sequence and moves index before it. Values are taken modulo 256;
+// an absent or zero value gives 1 when defaultOne is set.
+inline std::uint8_t PopParameter(const std::uint8_t (&seq)[256], std::uint8_t& index,
+                                 bool defaultOne) {
+  std::uint8_t value = 0, place = 1;
+  while (index != 0 && seq[index] != ';' && seq[index] != '[') {
+    value = static_cast<std::uint8_t>(value + static_cast<std::uint8_t>(seq[index] - 48) * place);
+    place = static_cast<std::uint8_t>(place * 10);
+    --index;
+  }
+  --index;
+  return defaultOne && value == 0 ? 1 : value;
+}
+
 // The remote bell: a rising chirp from 1000 to 3000 Hz in 1 Hz steps. The PC needed
 // time to reprogram its timer 2001 times; here a millisecond's wait every 20 steps gives
 // the chirp the same audible length (about a tenth of a second).

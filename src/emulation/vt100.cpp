@@ -154,30 +154,14 @@ void Vt100Emulation::Text(std::uint8_t b) {
     case 12:
       console_.ClrScr();
       return;
-    default: {
-      const int x = console_.WhereX();
-      if (x >= area_.cols && b >= 32) {
-        const Viewport& v = console_.viewport();
-        video_.Put(v.x1 + x - 2, v.y1 + console_.WhereY() - 2, b, console_.TextAttr());
-      } else {
-        TeletypeWrite(console_, b);
-      }
+    default:
+      WriteAtMargin(console_, area_, b);
       capture_.Set(static_cast<char>(b));
       return;
-    }
   }
 }
 
-std::uint8_t Vt100Emulation::Pop(bool defaultOne) {
-  std::uint8_t value = 0, place = 1;
-  while (index_ != 0 && seq_[index_] != ';' && seq_[index_] != '[') {
-    value = static_cast<std::uint8_t>(value + static_cast<std::uint8_t>(seq_[index_] - 48) * place);
-    place = static_cast<std::uint8_t>(place * 10);
-    --index_;
-  }
-  --index_;
-  return defaultOne && value == 0 ? 1 : value;
-}
+std::uint8_t Vt100Emulation::Pop(bool defaultOne) { return PopParameter(seq_, index_, defaultOne); }
 
 void Vt100Emulation::EraseRows(int from, int to) {
   for (int r = from; r <= to; ++r) {

@@ -98,17 +98,10 @@ void Vt52Emulation::PutChar(std::uint8_t b) {
     case 12:
       console_.ClrScr();
       return;
-    default: {
-      const int x = console_.WhereX();
-      if (x >= area_.cols && b >= 32) {
-        const Viewport& v = console_.viewport();
-        video_.Put(v.x1 + x - 2, v.y1 + console_.WhereY() - 2, b, console_.TextAttr());
-      } else {
-        TeletypeWrite(console_, b);
-      }
+    default:
+      WriteAtMargin(console_, area_, b);
       capture_.Set(static_cast<char>(b));
       return;
-    }
   }
 }
 

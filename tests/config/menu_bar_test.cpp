@@ -13,25 +13,12 @@
 #include "config/pick_file.h"
 #include "fake_platform.h"
 #include "screen/utils.h"
+#include "step_idle.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Fails the test instead of hanging when a key reader runs out of scripted keys.
-class GuardIdle final : public Idle {
- public:
-  explicit GuardIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
-    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
-  }
-
- private:
-  VirtualClock& clock_;
-  long waits_ = 0;
-};
 
 void SetProtocol(ConfigBlock& b, int slot, const char* name, char hot, const char* autoDetect,
                  bool errorFreeOnly) {
@@ -44,7 +31,7 @@ void SetProtocol(ConfigBlock& b, int slot, const char* name, char hot, const cha
 
 struct Env {
   FakePlatform fp;
-  GuardIdle idle{fp.clock};
+  StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};

@@ -14,34 +14,12 @@
 #include "core/status_line.h"
 #include "fake_platform.h"
 #include "screen/utils.h"
+#include "step_idle.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs one scripted step each time a key reader finds no key (to look at the screen
-// while a prompt waits, then type its keys); with no step left the test fails instead of
-// hanging.
-class StepIdle final : public Idle {
- public:
-  explicit StepIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
-    if (!steps.empty()) {
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step();
-      return;
-    }
-    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
-  }
-  std::deque<std::function<void()>> steps;
-
- private:
-  VirtualClock& clock_;
-  long waits_ = 0;
-};
 
 struct Env {
   FakePlatform fp;

@@ -9,34 +9,14 @@
 
 #include "core/info_screens.h"
 #include "fake_platform.h"
+#include "step_idle.h"
 
 namespace quillon {
 namespace {
 
-// Runs a hook when the scripted keys are used up, and fails instead of hanging.
-class HookIdle final : public Idle {
- public:
-  explicit HookIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
-    if (onIdle) {
-      auto hook = std::move(onIdle);
-      onIdle = nullptr;
-      hook();
-      return;
-    }
-    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
-  }
-  std::function<void()> onIdle;
-
- private:
-  VirtualClock& clock_;
-  long waits_ = 0;
-};
-
 struct Env {
   FakePlatform fp;
-  HookIdle idle{fp.clock};
+  StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};

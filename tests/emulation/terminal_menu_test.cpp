@@ -9,34 +9,14 @@
 #include "fake_platform.h"
 #include "screen/screen_setup.h"
 #include "screen/utils.h"
+#include "step_idle.h"
 
 namespace quillon {
 namespace {
 
-// The first wait for a key runs a hook (look at the menu on the screen, script the keys);
-// a test that runs out of keys fails instead of waiting for ever.
-class HookIdle final : public Idle {
- public:
-  explicit HookIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
-    if (onFirstWait) {
-      auto hook = std::move(onFirstWait);
-      onFirstWait = nullptr;
-      hook();
-    }
-    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
-  }
-  std::function<void()> onFirstWait;
-
- private:
-  VirtualClock& clock_;
-  long waits_ = 0;
-};
-
 struct Env {
   FakePlatform fp;
-  HookIdle idle{fp.clock};
+  StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};
@@ -125,7 +105,7 @@ TEST(TerminalMenuTest, ShownAtColumn13Row4WithTheCurrentTypeHighlighted) {
   std::string shown;
   std::uint8_t highlight = e.setup.Set(1).promptAttr;
   std::vector<std::uint8_t> rowAttr;  // attribute of the first label cell of each type row
-  e.idle.onFirstWait = [&] {
+  e.idle.onIdle = [&] {
     shown = e.fp.video.Dump();
     for (int t = terminal::Debug; t <= terminal::External; ++t)
       rowAttr.push_back(e.fp.video.At(14, 5 + t).attr);

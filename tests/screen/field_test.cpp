@@ -10,31 +10,10 @@
 #include "fake_platform.h"
 #include "platform/cp437.h"
 #include "screen/utils.h"
+#include "step_idle.h"
 
 namespace quillon {
 namespace {
-
-// Runs a hook when the scripted keys are used up (to look at the screen and script the
-// next keys), and fails the test instead of hanging when no more keys come.
-class HookIdle final : public Idle {
- public:
-  explicit HookIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
-    if (onIdle) {
-      auto hook = std::move(onIdle);
-      onIdle = nullptr;
-      hook();
-      return;
-    }
-    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
-  }
-  std::function<void()> onIdle;
-
- private:
-  VirtualClock& clock_;
-  long waits_ = 0;
-};
 
 // "abc<End><F3>" style key scripts.
 void Script(ScriptedKeyboard& kb, std::string_view keys) {
@@ -83,7 +62,7 @@ void Script(ScriptedKeyboard& kb, std::string_view keys) {
 
 struct Env {
   FakePlatform fp;
-  HookIdle idle{fp.clock};
+  StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};
@@ -341,7 +320,7 @@ std::string Golden(const char* name) {
 // A small dialog driven the way the setup dialogs drive their fields.
 TEST(FieldTest, DialogProtocol) {
   FakePlatform fp;
-  HookIdle idle{fp.clock};
+  StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};

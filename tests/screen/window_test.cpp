@@ -6,27 +6,14 @@
 
 #include "fake_platform.h"
 #include "screen/utils.h"
+#include "step_idle.h"
 
 namespace quillon {
 namespace {
 
-// Fails the test instead of hanging when a key reader runs out of scripted keys.
-class GuardIdle final : public Idle {
- public:
-  explicit GuardIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    clock_.AdvanceMs(maxMs > 0 ? maxMs : 1);
-    if (++waits_ > 100000) throw std::runtime_error("waited for a key that was never scripted");
-  }
-
- private:
-  VirtualClock& clock_;
-  long waits_ = 0;
-};
-
 struct Env {
   FakePlatform fp;
-  GuardIdle idle{fp.clock};
+  StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};
