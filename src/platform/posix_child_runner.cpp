@@ -48,9 +48,10 @@ std::vector<std::string> Candidates(const std::string& name) {
   while (start <= path.size()) {
     std::size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    out.push_back(dir + "/" + name);
+    std::string file = end > start ? path.substr(start, end - start) : std::string(".");
+    file += '/';
+    file += name;
+    out.push_back(std::move(file));
     start = end + 1;
   }
   return out;
