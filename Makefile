@@ -33,8 +33,9 @@ test: unit fuzz
 
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON >/dev/null
-	@cmake --build build/bench -j $(JOBS)
+	@cmake --build build/bench -j $(JOBS) --target all quillon
 	@for b in build/bench/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/idle_cpu.sh"; sh bench/idle_cpu.sh $(CURDIR)/build/bench/quillon
 
 clean:
 	rm -rf build

@@ -41,7 +41,7 @@ void BM_PortFossilDrain(benchmark::State& state) {
   long total = 0;
   for (auto _ : state) {
     quillon::SystemClock clock;
-    quillon::IoHub hub(clock);
+    quillon::IoHub hub;
     quillon::PortFossil fossil(hub, clock, quillon::PortMap("/nonexistent/", [&](const char* name) {
                                  return std::string(name) == "QUILLON_COM3" ? spec.c_str()
                                                                             : nullptr;

@@ -67,7 +67,7 @@ int RunProgram(int argc, char** argv) {
   int code = 0;
   std::string farewell;
   {
-    IoHub hub(clock);
+    IoHub hub;
     Video video;
     TextConsole console(video);
     HostDisplay display(video, clock, guard);

@@ -31,7 +31,7 @@ class PollSource {
 
 class IoHub final : public Idle {
  public:
-  explicit IoHub(Clock& clock) : clock_(clock) {}
+  IoHub() = default;
 
   void Add(PollSource* s);
   void Remove(PollSource* s);
@@ -46,7 +46,6 @@ class IoHub final : public Idle {
   void Pump() { Wait(0); }
 
  private:
-  Clock& clock_;
   std::vector<PollSource*> sources_;
   std::vector<pollfd> fds_;
   std::vector<int> counts_;

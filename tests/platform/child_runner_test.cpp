@@ -51,7 +51,7 @@ class ChildRunnerTest : public testing::Test {
   }
 
   SystemClock clock_;
-  IoHub hub_{clock_};
+  IoHub hub_;
   PosixChildRunner runner_{hub_, nullptr};
   std::string dir_;
 };

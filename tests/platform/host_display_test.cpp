@@ -52,7 +52,7 @@ TEST(HostDisplayDemo, Run) {
   TextConsole con(video);
   HostDisplay display(video, clock, guard);
   HostKeyboard keyboard(clock, guard.HostUtf8(), &guard);
-  IoHub hub(clock);
+  IoHub hub;
   PosixChildRunner runner(hub, &guard);
   hub.Add(&guard);
   hub.Add(&keyboard);

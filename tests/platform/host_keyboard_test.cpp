@@ -25,7 +25,7 @@ class HostKeyboardTest : public testing::Test {
   }
 
   VirtualClock clock_;
-  IoHub hub_{clock_};
+  IoHub hub_;
   int fds_[2] = {-1, -1};
   std::unique_ptr<HostKeyboard> keyboard_;
 };

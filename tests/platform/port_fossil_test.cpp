@@ -81,7 +81,7 @@ PortMap::GetEnv Env(std::map<std::string, std::string> vars) {
 
 struct FakeLine {
   SystemClock clock;
-  IoHub hub{clock};
+  IoHub hub;
   FakeBackend* backend = nullptr;
   bool nextOpenWorks = true;
   int made = 0;
@@ -242,7 +242,7 @@ class ExecPort : public ::testing::Test {
   }
 
   SystemClock clock_;
-  IoHub hub_{clock_};
+  IoHub hub_;
   std::unique_ptr<PortFossil> fossil_;
   std::string received_;
 };
@@ -291,7 +291,7 @@ TEST_F(ExecPort, SlowPeerLosesNothing) {
 
 TEST(ExecPortSpec, ProgramThatCannotStartIsNoDriver) {
   SystemClock clock;
-  IoHub hub{clock};
+  IoHub hub;
   PortFossil fossil(hub, clock,
                     PortMap("/nonexistent/", Env({{"QUILLON_COM1", "exec:/nonexistent/board"}})));
   EXPECT_NE(fossil.Init(0), kFossilSignature);
