@@ -54,6 +54,11 @@ wait_for() {
 wait_for "2.0" 100          # the greeting window
 tmux -S "$sock" send-keys Enter
 sleep 0.3                   # let the greeting close before the go byte
+# ANSI, through Alt-T (the terminal-type menu of the default key file) and its hot key.
+tmux -S "$sock" send-keys M-t
+wait_for Terminaltypes 100
+tmux -S "$sock" send-keys -l a
+wait_for "ANSI     " 100
 if [ "$mode" = tcp ]; then
   tmux -S "$sock" send-keys -l "ATDT raw:127.0.0.1:$(cat "$home/flood.port")"
   tmux -S "$sock" send-keys Enter

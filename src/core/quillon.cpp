@@ -205,20 +205,20 @@ void Quillon::SplitScreenShow(std::uint8_t ch) {
   con.SetTextAttr(attr);
 }
 
-Quillon::ByteAction Quillon::TakeByte(std::uint8_t ch) {
+bool Quillon::TakeByte(std::uint8_t ch) {
   if (session_.stripBit8) ch &= 0x7F;
   emu_.EmuPutChar(ch);
   capture_.CaptureAdd(emu_.EmuCaptureText());
-  ByteAction act;
-  act.captureError = capture_.CaptureTakeError() != 0;
+  action_.captureError = capture_.CaptureTakeError() != 0;
   if (p_.video.Rows() > 25 && session_.splitScreen) SplitScreenShow(ch);
   if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
-  act.emsi = emsi_.TriggerFeed(ch);
-  act.download = autodetect_.TriggerFeed(ch);
-  return act;
+  action_.emsi = emsi_.TriggerFeed(ch);
+  action_.download = autodetect_.TriggerFeed(ch);
+  return action_.Any();
 }
 
-void Quillon::RunByteAction(const ByteAction& act) {
+void Quillon::RunByteAction() {
+  const ByteAction act = action_;
   if (act.captureError) ErrorBox(windows_, "Couldn't add to the scrollback buffer!");
   switch (act.emsi) {
     case 1:  // the board asks for an IEMSI login; the login is not built yet
@@ -246,15 +246,14 @@ bool Quillon::ReceiveStep() {
   // with the bytes behind it left in the buffer for whoever reads the line next.
   const std::span<const std::uint8_t> burst = p_.fossil.Peek(session_.port);
   if (burst.empty()) {
-    RunByteAction(TakeByte(p_.fossil.Receive(session_.port)));
+    if (TakeByte(p_.fossil.Receive(session_.port))) RunByteAction();
     return true;
   }
   const std::size_t n = std::min<std::size_t>(burst.size(), kBurst);
   for (std::size_t i = 0; i < n; ++i) {
-    const ByteAction act = TakeByte(burst[i]);
-    if (act.Any()) {
+    if (TakeByte(burst[i])) {
       p_.fossil.Consume(session_.port, i + 1);
-      RunByteAction(act);
+      RunByteAction();
       return true;
     }
     if (p_.keyboard.KeyPressed()) {

@@ -80,8 +80,9 @@ class Quillon {
   static constexpr std::size_t kBurst = 4096;
 
   void CarrierStep();
-  ByteAction TakeByte(std::uint8_t ch);
-  void RunByteAction(const ByteAction& act);
+  // Shows, captures and watches one byte; true when action_ asks for something.
+  bool TakeByte(std::uint8_t ch);
+  void RunByteAction();
   void StatusTick();
   bool ReceiveStep();
   bool KeyboardStep();
@@ -113,6 +114,7 @@ class Quillon {
   Swapper swapper_;
   MacroSet macros_;
   PendingFeatures pending_;
+  ByteAction action_;  // of the last byte taken
   int turnsSinceClock_ = 0;
   bool quietTurn_ = true;
   MenuBar menus_;
