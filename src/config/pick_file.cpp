@@ -39,8 +39,8 @@ void Draw(WindowManager& wm, const Window& w, const std::vector<std::string>& na
   const ColourSet& cs = wm.Colours(w.ColourSet);
   for (int line = 0; line < kHeight; ++line) {
     const int i = top + line;
-    std::string text;
-    if (i < static_cast<int>(names.size())) text = " " + names[i].substr(0, kWidth - 1);
+    std::string text(1, ' ');
+    if (i < static_cast<int>(names.size())) text.append(names[i], 0, kWidth - 1);
     text.resize(kWidth, ' ');
     const std::uint8_t attr = i == current ? cs.promptAttr : cs.lineAttr;
     for (int col = 0; col < kWidth; ++col)

@@ -196,7 +196,8 @@ void Quillon::SplitScreenShow(std::uint8_t ch) {
     con.Write(ch);
   } else {
     con.SetTextAttr(8);
-    con.Write("#" + IntToStr(ch));
+    con.Write('#');
+    con.Write(IntToStr(ch));
   }
   session_.splitX = static_cast<std::uint8_t>(con.WhereX());
   session_.splitY = static_cast<std::uint8_t>(con.WhereY());
