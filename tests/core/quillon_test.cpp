@@ -155,6 +155,29 @@ TEST(Startup, SurvivesAnyConfigurationFile) {
   }
 }
 
+TEST(MainLoop, SplitScreenShowsEveryReceivedByteBelowTheTerminal) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.q.commands().DispatchCommand(901);  // 50 lines
+  l.q.commands().DispatchCommand(910);  // split-screen debugging on
+  ASSERT_EQ(l.fake.video.Rows(), 50);
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("A\x01");
+  l.Drain();
+  // Row 26 (0-based 25) is the first row of the debug area.
+  EXPECT_EQ(l.fake.video.At(0, 25).ch, 'A');
+  EXPECT_EQ(l.fake.video.At(0, 25).attr, 15);
+  EXPECT_EQ(l.fake.video.RowText(25).substr(0, 3), "A#1");
+  EXPECT_EQ(l.fake.video.At(1, 25).attr, 8);
+  // The terminal itself got the byte too, above the header on row 25.
+  EXPECT_EQ(l.fake.video.RowText(24).substr(0, 25), "  [Splitscreen debugging]");
+  EXPECT_NE(l.fake.video.Dump().find('A'), std::string::npos);
+  // A form feed clears the debug area.
+  l.fake.fossil.Say("\x0c");
+  l.Drain();
+  EXPECT_EQ(l.fake.video.RowText(25).substr(0, 3), "   ");
+}
+
 TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   for (const char* word : {"/PORT:x", "/PORT:7"}) {
     Loop l({word});
