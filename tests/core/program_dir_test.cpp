@@ -1,0 +1,51 @@
+#include "core/program_dir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(ProgramDir, MadeFromQuillonHomeAndEndsInASlash) {
+  char tmpl[] = "/tmp/quillon-home-XXXXXX";
+  const std::string base = mkdtemp(tmpl);
+  const std::string home = base + "/new/home";
+  setenv("QUILLON_HOME", home.c_str(), 1);
+  Dos dos;
+  EXPECT_EQ(FindProgramDir(dos), home + "/");
+  EXPECT_TRUE(fs::is_directory(home));
+  unsetenv("QUILLON_HOME");
+  fs::remove_all(base);
+}
+
+TEST(ProgramDir, SeedingAddsMissingFilesAndKeepsTheUsersOwn) {
+  char tmpl[] = "/tmp/quillon-seed-XXXXXX";
+  const fs::path base = mkdtemp(tmpl);
+  fs::create_directories(base / "data");
+  fs::create_directories(base / "home");
+  std::ofstream(base / "data" / "QUILLON.KEY") << "F10 @@\r\n";
+  std::ofstream(base / "data" / "Quillon.Hlp") << "help\r\n";
+  std::ofstream(base / "home" / "quillon.key") << "mine\r\n";  // another case, same file
+  Dos dos;
+  SeedProgramDir(dos, (base / "home").string() + "/", (base / "data").string() + "/");
+  EXPECT_EQ(Read(base / "home" / "quillon.key"), "mine\r\n");
+  EXPECT_FALSE(fs::exists(base / "home" / "QUILLON.KEY"));
+  EXPECT_EQ(Read(base / "home" / "Quillon.Hlp"), "help\r\n");
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace quillon
