@@ -38,6 +38,11 @@ void Quillon::TellLineAboutTerminal() {
   p_.fossil.SetTerminalInfo(session_.port, kTelnetNames[t], p_.video.Rows());
 }
 
+// "PORT:n" names COM n; a value that is no number gives port 255, which has no driver.
+int Quillon::PortFromCommandLine() const {
+  return (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
+}
+
 std::string Quillon::EntryName() const {
   return pending_.currentEntryName ? pending_.currentEntryName() : std::string();
 }
@@ -55,10 +60,10 @@ int Quillon::Startup() {
 
   screen_.CursorHide();
   Window init;
-  session_.swapAvailable = swapper_.SwapInit();
   windows_.OpenWindow(23, 10, 38, 3, "(Initializing)", 1, init);
   p_.console.WriteLn();
   p_.console.Write(" Moment please, initializing program");
+  session_.swapAvailable = swapper_.SwapInit();
 
   config_.LoadConfig(p_.dos, programDir_, cmd_, log_);
   const std::string birth = config_.block.iemsi[0].BirthDate.str();
@@ -66,7 +71,7 @@ int Quillon::Startup() {
       birth.size() >= 5 && DateTextNumeric(p_.clock).substr(0, 5) == birth.substr(0, 5);
 
   session_.port = config_.rec().ComPort.get();
-  if (cmd_.HasOption("PORT:")) session_.port = (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
+  if (cmd_.HasOption("PORT:")) session_.port = PortFromCommandLine();
   if (p_.fossil.Init(session_.port) != kFossilSignature) {
     ErrorBox(windows_, kNoFossil);
     windows_.CloseWindow(init);
@@ -120,8 +125,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   const bool portChanged = firstTime || session_.port != configured;
   session_.port = configured;
   log_.LogEnabled = rec.Logging.get();
-  if (firstTime && cmd_.HasOption("PORT:"))
-    session_.port = (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
+  if (firstTime && cmd_.HasOption("PORT:")) session_.port = PortFromCommandLine();
 
   session_.speed = rec.Speed.getSigned();
   session_.eightN1 = rec.Is8N1.get();

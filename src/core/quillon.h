@@ -93,6 +93,7 @@ class Quillon {
   void Send(std::string_view s);
   void TerminalArea();
   std::string EntryName() const;
+  int PortFromCommandLine() const;
   // Tells the line what a telnet board may ask: the terminal type and the window size.
   void TellLineAboutTerminal();
   int IdleBudgetMs();
