@@ -143,11 +143,8 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   if (firstTime) {
     session_.terminalType = rec.Terminal;
     emu_.SelectEmulation(session_.terminalType);
-    screen_.SetTextMode(rec.Lines50.get());
-    session_.fiftyLines = rec.Lines50.get();
-    TerminalArea();
   }
-  if (session_.fiftyLines != rec.Lines50.get()) {
+  if (firstTime || session_.fiftyLines != rec.Lines50.get()) {
     screen_.SetTextMode(rec.Lines50.get());
     session_.fiftyLines = rec.Lines50.get();
     TerminalArea();
