@@ -1,5 +1,6 @@
 #include "core/program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ int RunProgram(int argc, char** argv) {
       return 0;
     }
   }
+
+  // A peer that goes away must end its call, not the program: writes to a closed pipe or
+  // socket report EPIPE instead. Child programs get the default back.
+  std::signal(SIGPIPE, SIG_IGN);
 
   SystemClock clock;
   Dos dos;
