@@ -118,13 +118,6 @@ void AnsiEmulation::Goto(int x, int y) {
   if (x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows) console_.GotoXY(x, y);
 }
 
-void AnsiEmulation::EraseRows(int from, int to) {
-  for (int r = from; r <= to; ++r) {
-    console_.GotoXY(1, r);
-    console_.ClrEol();
-  }
-}
-
 void AnsiEmulation::SetForeground(std::uint8_t c) {
   console_.SetTextAttr(static_cast<std::uint8_t>((console_.TextAttr() & 0x70) | c));
 }
@@ -200,25 +193,19 @@ void AnsiEmulation::Execute(std::uint8_t letter) {
         console_.GotoXY(1, 1);
         break;
       }
-      int col = Pop(true);
-      int row = Pop(false);
-      if (row == 0 && seq_[2] != ';') {
-        row = col;
-        col = 1;
-      } else if (row == 0) {
-        row = 1;
-      }
+      int col, row;
+      PopPosition(seq_, index_, col, row);
       Goto(col, row);
       break;
     }
     case 'J':
       switch (Pop(false)) {
         case 0:
-          EraseRows(y, area_.rows);
+          EraseRows(console_, y, area_.rows);
           console_.GotoXY(x, y);
           break;
         case 1:
-          EraseRows(1, y);
+          EraseRows(console_, 1, y);
           console_.GotoXY(x, y);
           break;
         case 2:
@@ -235,13 +222,10 @@ void AnsiEmulation::Execute(std::uint8_t letter) {
           console_.ClrEol();
           break;
         case 1:
-          TeletypeWrite(console_, 13);
-          for (int i = 1; i < x; ++i) TeletypeWrite(console_, ' ');
+          EraseToCursor(console_, x);
           break;
         case 2:
-          TeletypeWrite(console_, 13);
-          console_.ClrEol();
-          console_.GotoXY(x, y);
+          EraseLine(console_, x, y);
           break;
         default:
           break;

@@ -44,7 +44,6 @@ class AnsiEmulation {
   void Execute(std::uint8_t letter);
   std::uint8_t Pop(bool defaultOne);
   void Goto(int x, int y);
-  void EraseRows(int from, int to);
   void Rendition();
   void SetForeground(std::uint8_t c);
   void SetBackground(std::uint8_t c);

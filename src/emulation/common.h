@@ -51,6 +51,40 @@ inline std::uint8_t PopParameter(const std::uint8_t (&seq)[256], std::uint8_t& i
   return defaultOne && value == 0 ? 1 : value;
 }
 
+// A cursor position "row;col" popped off a collected sequence: a lone number is a row
+// only when no ";" follows the "[", else it is the column; a missing row is row 1.
+inline void PopPosition(const std::uint8_t (&seq)[256], std::uint8_t& index, int& col, int& row) {
+  col = PopParameter(seq, index, true);
+  row = PopParameter(seq, index, false);
+  if (row == 0 && seq[2] != ';') {
+    row = col;
+    col = 1;
+  } else if (row == 0) {
+    row = 1;
+  }
+}
+
+// Blanks whole rows of the output window, from and to 1-based and inclusive.
+inline void EraseRows(TextConsole& console, int from, int to) {
+  for (int r = from; r <= to; ++r) {
+    console.GotoXY(1, r);
+    console.ClrEol();
+  }
+}
+
+// "1K": blanks the row up to the cursor column x, the cursor ending there.
+inline void EraseToCursor(TextConsole& console, int x) {
+  TeletypeWrite(console, 13);
+  for (int i = 1; i < x; ++i) TeletypeWrite(console, ' ');
+}
+
+// "2K": blanks the cursor's row; the cursor stays at (x, y).
+inline void EraseLine(TextConsole& console, int x, int y) {
+  TeletypeWrite(console, 13);
+  console.ClrEol();
+  console.GotoXY(x, y);
+}
+
 // The remote bell: a rising chirp from 1000 to 3000 Hz in 1 Hz steps. The PC needed
 // time to reprogram its timer 2001 times; here a millisecond's wait every 20 steps gives
 // the chirp the same audible length (about a tenth of a second).

@@ -163,13 +163,6 @@ void Vt100Emulation::Text(std::uint8_t b) {
 
 std::uint8_t Vt100Emulation::Pop(bool defaultOne) { return PopParameter(seq_, index_, defaultOne); }
 
-void Vt100Emulation::EraseRows(int from, int to) {
-  for (int r = from; r <= to; ++r) {
-    console_.GotoXY(1, r);
-    console_.ClrEol();
-  }
-}
-
 void Vt100Emulation::Execute(std::uint8_t letter) {
   --index_;  // off the final letter
   const int x = console_.WhereX(), y = console_.WhereY();
@@ -200,24 +193,18 @@ void Vt100Emulation::Execute(std::uint8_t letter) {
     }
     case 'H':
     case 'f': {
-      int col = Pop(true);
-      int row = Pop(false);
-      if (row == 0 && seq_[2] != ';') {
-        row = col;
-        col = 1;
-      } else if (row == 0) {
-        row = 1;
-      }
+      int col, row;
+      PopPosition(seq_, index_, col, row);
       Goto(col, row);
       break;
     }
     case 'J':
       switch (Pop(false)) {
         case 0:
-          EraseRows(y, area_.rows);
+          EraseRows(console_, y, area_.rows);
           break;
         case 1:
-          EraseRows(1, y);
+          EraseRows(console_, 1, y);
           break;
         case 2:
           console_.ClrScr();
@@ -236,13 +223,10 @@ void Vt100Emulation::Execute(std::uint8_t letter) {
           console_.ClrEol();
           break;
         case 1:
-          TeletypeWrite(console_, 13);
-          for (int i = 1; i < x; ++i) TeletypeWrite(console_, ' ');
+          EraseToCursor(console_, x);
           break;
         case 2:
-          TeletypeWrite(console_, 13);
-          console_.ClrEol();
-          console_.GotoXY(x, y);
+          EraseLine(console_, x, y);
           break;
         default:
           break;

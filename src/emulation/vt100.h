@@ -34,7 +34,6 @@ class Vt100Emulation {
   void Goto(int x, int y) {
     if (x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows) console_.GotoXY(x, y);
   }
-  void EraseRows(int from, int to);
 
   TextConsole& console_;
   Video& video_;
