@@ -27,6 +27,7 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
                  swapper_, pending_, programDir_}) {
   log_.SetDir(programDir_);
+  pending_.currentEntryName = [this] { return currentEntry_.Name.str(); };
 }
 
 void Quillon::TerminalArea() { p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1); }
@@ -91,6 +92,7 @@ int Quillon::Startup() {
   if (!keys_.pendingCommands.empty()) commands_.RunCommandList(keys_.pendingCommands);
   session_.menuKeyName = Commands::MenuKeyName(keys_);
   session_.quit = false;
+  currentEntry_ = PhonebookEntry{};
 
   if (!ApplyConfiguration(true)) {
     windows_.CloseWindow(init);

@@ -21,6 +21,7 @@
 #include "screen/utils.h"
 #include "screen/window.h"
 #include "serial/modem_control.h"
+#include "serial/phonebook_entry.h"
 #include "transfer/macros.h"
 #include "transfer/run_swapped.h"
 
@@ -68,6 +69,10 @@ class Quillon {
   Commands& commands() { return commands_; }
   // Entry points of features that are filled in as they are built.
   PendingFeatures& pending() { return pending_; }
+  // The phonebook entry dialled last (all zero before the first dial): its name, password,
+  // IEMSI record and terminal type for the IEMSI login, the key macros and the transfers.
+  PhonebookEntry& currentEntry() { return currentEntry_; }
+  const PhonebookEntry& currentEntry() const { return currentEntry_; }
 
  private:
   // What a received byte asks for beyond the screen: run after the byte is taken.
@@ -115,6 +120,7 @@ class Quillon {
   Swapper swapper_;
   MacroSet macros_;
   PendingFeatures pending_;
+  PhonebookEntry currentEntry_{};
   ByteAction action_;  // of the last byte taken
   int turnsSinceClock_ = 0;
   bool quietTurn_ = true;
