@@ -87,12 +87,9 @@ int RunProgram(int argc, char** argv) {
     Platform platform{clock, video, console, keyboard, fossil, hub, *speaker, child, dos};
     Quillon quillon(platform, CommandLine(words), programDir);
     quillon.stopRequested = [&] { return guard.StopRequested() || keyboard.Closed(); };
+    hub.SetStopCheck(quillon.stopRequested);
 
-    code = quillon.Startup();
-    if (code < 0) {
-      quillon.Run();
-      code = quillon.fatalExit >= 0 ? quillon.fatalExit : quillon.Shutdown(farewell);
-    }
+    code = quillon.Main(farewell);
     display.Refresh(true);
     hub.Remove(&keyboard);
     hub.Remove(&guard);

@@ -48,6 +48,27 @@ std::string Quillon::EntryName() const {
   return pending_.currentEntryName ? pending_.currentEntryName() : std::string();
 }
 
+void Quillon::NoFossilBox() {
+  try {
+    ErrorBox(windows_, kNoFossil);
+  } catch (const StopUnwind&) {
+    // The program ends with the driver's exit code either way.
+  }
+}
+
+int Quillon::Main(std::string& farewell) {
+  try {
+    const int code = Startup();
+    if (code >= 0) return code;
+    Run();
+    if (fatalExit >= 0) return fatalExit;
+  } catch (const StopUnwind&) {
+    stopped = true;
+    if (fatalExit >= 0) return fatalExit;
+  }
+  return Shutdown(farewell);
+}
+
 int Quillon::Startup() {
   // Screen: text mode, white on black, cleared; the last row is the status line.
   screen_.SetTextMode(false);
@@ -74,7 +95,7 @@ int Quillon::Startup() {
   session_.port = config_.rec().ComPort.get();
   if (cmd_.HasOption("PORT:")) session_.port = PortFromCommandLine();
   if (p_.fossil.Init(session_.port) != kFossilSignature) {
-    ErrorBox(windows_, kNoFossil);
+    NoFossilBox();
     windows_.CloseWindow(init);
     return 1;
   }
@@ -135,7 +156,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   const char parity = session_.eightN1 ? 'N' : 'E';
   if (portChanged) {
     if (!modem_.OpenLine(session_.port, session_.speed, dataBits, parity, 1)) {
-      ErrorBox(windows_, kNoFossil);
+      NoFossilBox();
       return false;
     }
   } else {
@@ -365,14 +386,24 @@ int Quillon::IdleBudgetMs() {
 
 void Quillon::Run() {
   while (!session_.quit && fatalExit < 0) {
-    if (stopRequested && stopRequested()) break;
+    if (stopRequested && stopRequested()) throw StopUnwind{};
     if (!Turn()) p_.idle.Wait(IdleBudgetMs());
   }
 }
 
 int Quillon::Shutdown(std::string& farewell) {
   capture_.CapturePause();
-  if (capture_.CaptureTakeError() != 0) ErrorBox(windows_, "Couldn't close the scrollback buffer!");
+  if (capture_.CaptureTakeError() != 0) {
+    // After a stop request the box cannot wait for a key; the log keeps the message.
+    try {
+      ErrorBox(windows_, "Couldn't close the scrollback buffer!");
+    } catch (const StopUnwind&) {
+      log_.WriteLog("Couldn't close the scrollback buffer!");
+    }
+  }
+  if (pending_.savePhonebook) pending_.savePhonebook();
+  // Ended from outside: a call must not stay connected behind us.
+  if (stopped) p_.fossil.SetDtr(session_.port, false);
   p_.fossil.Deinit(session_.port);
   p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows());
   keys_.FreeKeyDefinitions();

@@ -35,6 +35,11 @@ class Quillon {
  public:
   Quillon(Platform& platform, CommandLine commandLine, std::string programDir);
 
+  // The whole run: start-up, the loop, the shutdown. A stop request that arrives in any
+  // wait (StopUnwind) ends up here too: the line is hung up and the program shuts down in
+  // order with exit code 0. Returns the exit code; `farewell` as for Shutdown.
+  int Main(std::string& farewell);
+
   // Start-up in its fixed order. Returns -1 to go on, or the exit code of a fatal stop.
   int Startup();
   // The terminal loop until Quit (or a stop request from outside).
@@ -49,8 +54,12 @@ class Quillon {
   // opened (the program then ends with exit code 1).
   [[nodiscard]] bool ApplyConfiguration(bool firstTime);
 
-  // Asked once a turn: a signal from outside (SIGTERM, SIGHUP, SIGINT) ends the program.
+  // Asked once a turn, so a busy line cannot hold a stop off: a signal from outside
+  // (SIGTERM, SIGHUP, SIGINT) or the loss of the terminal ends the program. Every wait
+  // answers it through Idle::Wait.
   std::function<bool()> stopRequested;
+  // Set once a stop request ended the run.
+  bool stopped = false;
   // Set when a fatal stop happened inside a turn (no FOSSIL driver after a port change).
   int fatalExit = -1;
 
@@ -84,6 +93,8 @@ class Quillon {
   };
   static constexpr std::size_t kBurst = 4096;
 
+  // The fatal message of a missing driver; a stop during its wait just ends the wait.
+  void NoFossilBox();
   void CarrierStep();
   // Shows, captures and watches one byte; true when action_ asks for something.
   bool TakeByte(std::uint8_t ch);

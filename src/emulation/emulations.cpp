@@ -16,7 +16,12 @@ void BellSweep(Speaker& speaker, Clock& clock) {
 }
 
 Emulations::Emulations(Platform& p)
-    : p_(p), music_(p.speaker, p.clock), ansi_(p, music_), avatar_(p, ansi_), vt100_(p), vt52_(p) {
+    : p_(p),
+      music_(p.speaker, p.clock, &p.idle),
+      ansi_(p, music_),
+      avatar_(p, ansi_),
+      vt100_(p),
+      vt52_(p) {
   SelectEmulation(terminal::Ansi);
   ttyBellSilenced = false;
 }

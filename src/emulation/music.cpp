@@ -147,6 +147,19 @@ void MusicPlayer::Feed(std::uint8_t c) {
   }
 }
 
+void MusicPlayer::Sleep(int ms) {
+  if (idle_ == nullptr) {
+    clock_.SleepMs(ms);
+    return;
+  }
+  try {
+    IdleSleep(*idle_, clock_, ms);
+  } catch (const StopUnwind&) {
+    speaker_.Silence();  // not left sounding on the way out
+    throw;
+  }
+}
+
 void MusicPlayer::PlayNote() {
   const char letter = text_[0];
   int index = letter == 'P' ? 0 : static_cast<int>(kSemitones.find(letter)) + 1;
@@ -176,10 +189,10 @@ void MusicPlayer::PlayNote() {
     else
       speaker_.Silence();
   }
-  clock_.SleepMs(static_cast<int>(on));
+  Sleep(static_cast<int>(on));
   if (total - on != 0) {
     speaker_.Silence();
-    clock_.SleepMs(static_cast<int>(total - on));
+    Sleep(static_cast<int>(total - on));
   }
 }
 

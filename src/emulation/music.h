@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/speaker.h"
 
 namespace quillon {
 
 class MusicPlayer {
  public:
-  MusicPlayer(Speaker& speaker, Clock& clock) : speaker_(speaker), clock_(clock) {}
+  // With an idle wait, notes are waited out through it, so a tune answers a stop request.
+  MusicPlayer(Speaker& speaker, Clock& clock, Idle* idle = nullptr)
+      : speaker_(speaker), clock_(clock), idle_(idle) {}
 
   // Octave 3, tempo 120, length 4, waiting for a command. The articulation stays.
   void Reset();
@@ -36,9 +39,11 @@ class MusicPlayer {
   }
   int TextNumber() const;
   void PlayNote();
+  void Sleep(int ms);
 
   Speaker& speaker_;
   Clock& clock_;
+  Idle* idle_;
   Mode mode_ = Mode::Command;
   char text_[10] = {};
   int textLen_ = 0;

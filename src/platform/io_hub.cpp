@@ -14,6 +14,12 @@ void IoHub::Remove(PollSource* s) {
 }
 
 void IoHub::Wait(int maxMs) {
+  if (stopCheck_ && stopCheck_()) throw StopUnwind{};
+  Poll(maxMs);
+  if (stopCheck_ && stopCheck_()) throw StopUnwind{};
+}
+
+void IoHub::Poll(int maxMs) {
   if (frameHook_) frameHook_(maxMs > 0);
   fds_.clear();
   counts_.clear();

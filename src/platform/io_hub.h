@@ -40,16 +40,25 @@ class IoHub final : public Idle {
   // (draw if a frame is due).
   void SetFrameHook(std::function<void(bool blocking)> hook) { frameHook_ = std::move(hook); }
 
-  // Polls every source once; blocks up to maxMs (0: do not block).
+  // Asked before and after every Wait(): true once the program must end (a signal, the
+  // terminal gone); Wait() then throws StopUnwind.
+  void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+
+  // Polls every source once; blocks up to maxMs (0: do not block). Throws StopUnwind when
+  // the stop check says so.
   void Wait(int maxMs) override;
+  // The same poll without the stop check, for the platform's own waits that must run to
+  // their end (a child program, refilling a line buffer).
+  void Poll(int maxMs);
   // A non-blocking poll: refills the sources' buffers.
-  void Pump() { Wait(0); }
+  void Pump() { Poll(0); }
 
  private:
   std::vector<PollSource*> sources_;
   std::vector<pollfd> fds_;
   std::vector<int> counts_;
   std::function<void(bool)> frameHook_;
+  std::function<bool()> stopCheck_;
 };
 
 }  // namespace quillon

@@ -140,12 +140,14 @@ ChildResult PosixChildRunner::Run(const ChildRequest& request) {
   }
 
   if (guard_) guard_->Suspend();
-  // The child has the terminal: its Ctrl-C and Ctrl-\ are for it alone.
+  // The child has the terminal: its Ctrl-C and Ctrl-\ are for it alone. With a guard,
+  // the guard's handler tells the terminal's Ctrl-C from an interrupt sent from outside,
+  // which still stops the program.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   struct sigaction oldInt, oldQuit, oldTstp;
-  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGINT, guard_ ? nullptr : &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
   sigaction(SIGTSTP, &ignore, &oldTstp);
 
@@ -185,7 +187,7 @@ ChildResult PosixChildRunner::Run(const ChildRequest& request) {
           forwarded = true;
         }
         // The pidfd wakes us at the end; the timeout notices a stop.
-        hub_.Wait(pidfd >= 0 ? 250 : 20);
+        hub_.Poll(pidfd >= 0 ? 250 : 20);
       }
       if (pidfd >= 0) {
         hub_.Remove(&watch);

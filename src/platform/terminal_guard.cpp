@@ -26,6 +26,7 @@ struct SignalState {
   volatile sig_atomic_t stopSignal = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t childHasTerminal = 0;
   int wakeFd = -1;              // write end of the pipe that wakes the IoHub
   bool restoreTermios = false;  // for a crash: the terminal mode before we started
   termios saved{};
@@ -35,7 +36,13 @@ struct SignalState {
 };
 SignalState signalState;
 
-void WakeOnSignal(int sig) {
+void WakeOnSignal(int sig, siginfo_t* info, void*) {
+  // While a child program has the terminal, its Ctrl-C reaches us too (the terminal sends
+  // it to the whole foreground group): that one is the child's alone. An interrupt sent
+  // from outside still ends the program.
+  if (sig == SIGINT && signalState.childHasTerminal && info != nullptr &&
+      info->si_code == SI_KERNEL)
+    return;
   const int savedErrno = errno;
   if (sig == SIGWINCH)
     signalState.resized = 1;
@@ -134,6 +141,7 @@ bool TerminalGuard::Enter() {
 void TerminalGuard::Leave() {
   if (!entered_) return;
   RemoveHandlers();
+  signalState.childHasTerminal = 0;
   if (!suspended_) endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   delscreen(static_cast<SCREEN*>(screen_));
@@ -153,12 +161,14 @@ void TerminalGuard::Suspend() {
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   suspended_ = true;
+  signalState.childHasTerminal = 1;
 }
 
 void TerminalGuard::Resume() {
   if (!entered_ || !suspended_) return;
   reset_prog_mode();  // raw at once; the screen comes back with the next frame
   suspended_ = false;
+  signalState.childHasTerminal = 0;
   redraw_ = true;
 }
 
@@ -195,9 +205,11 @@ void TerminalGuard::OnPoll(const pollfd*, int) {
 void TerminalGuard::InstallHandlers() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = WakeOnSignal;
-  sa.sa_flags = SA_RESTART;
+  sa.sa_sigaction = WakeOnSignal;
+  sa.sa_flags = SA_RESTART | SA_SIGINFO;
   for (int sig : kWakeSignals) sigaction(sig, &sa, &signalState.previous[sig]);
+  sa = {};
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = RestoreAfterCrash;
   sa.sa_flags = 0;
   for (int sig : kCrashSignals) sigaction(sig, &sa, &signalState.previous[sig]);

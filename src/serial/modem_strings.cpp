@@ -1,5 +1,7 @@
 #include "serial/modem_strings.h"
 
+#include "screen/utils.h"
+
 namespace quillon {
 
 namespace {
@@ -36,7 +38,7 @@ std::string TranslateModemString(std::string_view s) {
 void SendModemString(Platform& p, int port, std::string_view s) {
   for (char c : s) {
     if (c == '~')
-      p.clock.SleepMs(330);
+      WaitMs(p, 330);
     else
       p.fossil.Send(port, static_cast<std::uint8_t>(c));
   }

@@ -186,5 +186,42 @@ TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   }
 }
 
+// A stop request from outside reaches the program in whatever wait it is in: the greeting
+// window, a menu opened from the loop, an error box inside a command. Each time the run
+// ends through the orderly shutdown: exit code 0, the farewell, the line hung up and
+// closed, the capture file closed.
+TEST(Stop, EndsInOrderFromEveryWait) {
+  struct Case {
+    const char* where;
+    std::vector<std::uint16_t> keys;  // typed before the wait that meets the stop
+  } cases[] = {
+      {"greeting window", {}},
+      {"menu bar", {'\r', 0x4400}},                 // F10 opens the menu bar
+      {"quit question", {'\r', 0x4400, 'G', 'Q'}},  // General, Quit: the yes/no bar waits
+  };
+  for (const Case& c : cases) {
+    Loop l;
+    std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\n";
+    for (std::uint16_t k : c.keys) l.fake.keyboard.PushWord(k);
+    l.fake.idle.stop = true;
+    l.q.stopRequested = [&] { return l.fake.keyboard.Pending() == 0; };
+    std::string farewell;
+    EXPECT_EQ(l.q.Main(farewell), 0) << c.where;
+    EXPECT_TRUE(l.q.stopped) << c.where;
+    EXPECT_EQ(l.fake.keyboard.Pending(), 0u) << c.where;
+    EXPECT_EQ(farewell, "Thanks for using Quillon 2.0!\n") << c.where;
+    EXPECT_FALSE(l.fake.fossil.dtr) << c.where;
+    EXPECT_EQ(l.fake.fossil.deinits, 1) << c.where;
+  }
+}
+
+// A stop during the missing-driver message keeps that stop's exit code.
+TEST(Stop, DuringTheMissingDriverMessageKeepsExitCodeOne) {
+  Loop l({"/PORT:x"});
+  l.fake.idle.stop = true;
+  std::string farewell;
+  EXPECT_EQ(l.q.Main(farewell), 1);
+}
+
 }  // namespace
 }  // namespace quillon

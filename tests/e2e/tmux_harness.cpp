@@ -152,6 +152,15 @@ int TmuxSession::Pid() {
   return pid;
 }
 
+void TmuxSession::KillPane() { Tmux("kill-pane"); }
+
+bool TmuxSession::Ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  if (!(stat >> pidText >> name >> state)) return true;
+  return state == "Z" || state == "X";
+}
+
 void TmuxSession::Signal(int sig) {
   const int pid = Pid();
   if (pid > 0) kill(pid, sig);

@@ -44,6 +44,10 @@ class TmuxSession {
 
   void Signal(int sig);
   int Pid();
+  // Closes the pane as a closed terminal window would: its pseudo-terminal goes away.
+  void KillPane();
+  // True once the process has ended (gone, or a zombie waiting for its parent).
+  static bool Ended(int pid);
 
   const std::string& home() const { return home_; }
   std::string ReadHomeFile(const std::string& name) const;
