@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/byte_image.h"
+#include "base/byte_image.h"
 
 namespace quillon {
 

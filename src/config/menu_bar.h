@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/pending_features.h"
+#include "base/trigger_set.h"
 #include "config/config_file.h"
-#include "core/pending_features.h"
-#include "iemsi/trigger_set.h"
 #include "screen/menu.h"
 #include "screen/window.h"
 

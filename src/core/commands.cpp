@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "config/pick_file.h"
 #include "core/info_screens.h"
 #include "core/status_line.h"
 #include "emulation/terminal_menu.h"
 #include "screen/field.h"
+#include "screen/pick_file.h"
 #include "screen/utils.h"
 
 namespace quillon {

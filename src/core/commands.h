@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/pending_features.h"
+#include "base/session.h"
 #include "config/config_file.h"
 #include "config/menu_bar.h"
 #include "core/capture.h"
-#include "core/pending_features.h"
-#include "core/session.h"
 #include "emulation/emulations.h"
 #include "keys/key_table.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "screen/window.h"
 
 namespace quillon {

@@ -22,12 +22,13 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       modem_(platform, session_, config_.rec(), windows_),
       keys_(platform.dos),
       swapper_(platform, windows_, emu_, session_),
-      macros_(session_, config_.rec(), capture_, platform.dos),
+      macros_(session_, config_.rec(), platform.dos),
       menus_(windows_, config_, autodetect_, pending_),
       commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
                  swapper_, pending_, programDir_}) {
   log_.SetDir(programDir_);
   pending_.currentEntryName = [this] { return currentEntry_.Name.str(); };
+  macros_.captureName = [this] { return capture_.name(); };
 }
 
 void Quillon::TerminalArea() { p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1); }

@@ -6,14 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "base/pending_features.h"
+#include "base/session.h"
+#include "base/trigger_set.h"
 #include "config/config_file.h"
 #include "config/menu_bar.h"
 #include "core/capture.h"
 #include "core/commands.h"
-#include "core/pending_features.h"
-#include "core/session.h"
 #include "emulation/emulations.h"
-#include "iemsi/trigger_set.h"
 #include "keys/key_table.h"
 #include "platform/platform.h"
 #include "screen/log.h"

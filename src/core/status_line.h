@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "screen/window.h"
 
 namespace quillon {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/day_clock.h"
+#include "base/day_clock.h"
 
 namespace quillon {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/day_clock.h"
+#include "base/day_clock.h"
 #include "screen/menu.h"
 #include "screen/utils.h"
 #include "serial/fossil_ops.h"

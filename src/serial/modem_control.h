@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/session.h"
+#include "base/trigger_set.h"
 #include "config/config_record.h"
-#include "core/session.h"
-#include "iemsi/trigger_set.h"
 #include "platform/platform.h"
 #include "screen/window.h"
 

@@ -86,7 +86,7 @@ MacroList MacroSet::FullSet() const {
       // The command interpreter, as the shell command runs it.
       {"[COMMSPEC]", ShellProgram(dos_)},
       {"[EDITOR]", config_.EditorPath.str()},
-      {"[CAPTURE]", capture_.name()},
+      {"[CAPTURE]", captureName ? captureName() : std::string()},
   };
 }
 

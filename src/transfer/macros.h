@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/session.h"
 #include "config/config_record.h"
-#include "core/capture.h"
-#include "core/session.h"
 #include "platform/dos.h"
 
 namespace quillon {
@@ -41,12 +40,13 @@ std::vector<std::string> SplitArguments(std::string_view commandLine, const Macr
 // The values of the macros outside a transfer, read from the session's records when asked.
 class MacroSet {
  public:
-  MacroSet(const SessionState& session, const ConfigRecord& config, const CaptureFile& capture,
-           const Dos& dos)
-      : session_(session), config_(config), capture_(capture), dos_(dos) {}
+  MacroSet(const SessionState& session, const ConfigRecord& config, const Dos& dos)
+      : session_(session), config_(config), dos_(dos) {}
 
   // The password of the current phonebook entry; unset gives an empty value.
   std::function<std::string()> password;
+  // The name of the capture file; unset gives an empty value.
+  std::function<std::string()> captureName;
 
   // The full set in its fixed order: [BAUD] [REALBAUD] [FOSS] [COM] [DOWNDIR] [UPDIR]
   // [PASSWORD] [COMMSPEC] [EDITOR] [CAPTURE].
@@ -63,7 +63,6 @@ class MacroSet {
  private:
   const SessionState& session_;
   const ConfigRecord& config_;
-  const CaptureFile& capture_;
   const Dos& dos_;
 };
 

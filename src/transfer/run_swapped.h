@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "emulation/emulations.h"
 #include "platform/platform.h"
 #include "screen/window.h"

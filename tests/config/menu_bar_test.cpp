@@ -1,24 +1,15 @@
 #include "config/menu_bar.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <stdexcept>
-#include <utility>
 #include <vector>
 
-#include "config/pick_file.h"
 #include "fake_platform.h"
 #include "screen/utils.h"
 #include "step_idle.h"
 
 namespace quillon {
 namespace {
-
-namespace fs = std::filesystem;
 
 void SetProtocol(ConfigBlock& b, int slot, const char* name, char hot, const char* autoDetect,
                  bool errorFreeOnly) {
@@ -176,128 +167,6 @@ TEST(MenuBarTest, DialogsRebuildTheirMenus) {
   // Rebuilt as for an error-free connection.
   ASSERT_EQ(e.menus.download.Count, 3);
   EXPECT_EQ(e.menus.download.Items[2].Kind, menukind::Command);
-}
-
-class PickFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-pick-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Touch(const std::string& name) { std::ofstream(dir_ + name) << "x"; }
-
-  Env e_;
-  std::string dir_;
-};
-
-TEST_F(PickFileTest, KeysChooseAName) {
-  for (const char* n : {"Z.KEY", "a.key", "B.KEY", "NOTES.TXT"}) Touch(n);
-  fs::create_directory(dir_ + "SUB.KEY");
-  struct Case {
-    const char* current;
-    std::vector<std::uint16_t> keys;  // key words
-    const char* result;
-  } cases[] = {
-      {"NONE.KEY", {'\r'}, "a.key"},  // not in the list: the first
-      {"b.key", {'\r'}, "B.KEY"},
-      {"", {'Q', '\r'}, "Z.KEY"},  // nothing at or after Q: the last
-      {"", {'b', '\r'}, "B.KEY"},
-      {"", {0x5000, 0x5000, 0x5000, 0x5000, '\r'}, "Z.KEY"},  // Down stops at the end
-      {"Z.KEY", {0x4800, 0x4800, 0x4800, '\r'}, "a.key"},     // Up stops at the top
-      {"B.KEY", {27}, ""},
-  };
-  for (const Case& c : cases) {
-    for (std::uint16_t k : c.keys) e_.fp.keyboard.PushWord(k);
-    EXPECT_EQ(PickFile(e_.wm, 21, 3, dir_ + "*.Key", c.current), c.result) << c.current;
-    EXPECT_EQ(e_.fp.keyboard.Pending(), 0u);
-  }
-}
-
-// Runs the pick list with the scripted keys and copies its ten rows when the keys run out,
-// then leaves it with Esc.
-struct PeekIdle final : public Idle {
-  std::function<void()> peek;
-  VirtualClock* clock = nullptr;
-  void Wait(int ms) override {
-    if (peek) std::exchange(peek, nullptr)();
-    clock->AdvanceMs(ms > 0 ? ms : 1);
-  }
-};
-
-struct Shown {
-  std::vector<std::string> rows;
-  int highlightedRow = -1;
-};
-
-Shown Peek(Env& e, const std::string& mask, const std::string& current) {
-  PeekIdle peek;
-  peek.clock = &e.fp.clock;
-  Platform p{e.fp.clock, e.fp.video,   e.fp.console, e.fp.keyboard, e.fp.fossil,
-             peek,       e.fp.speaker, e.fp.child,   e.fp.dos};
-  WindowManager wm{p, e.setup};
-  Shown shown;
-  peek.peek = [&] {
-    for (int r = 3; r < 13; ++r) {
-      shown.rows.push_back(e.fp.video.RowText(r).substr(21, 14));
-      if (e.fp.video.At(21, r).attr == e.setup.Set(1).promptAttr) shown.highlightedRow = r - 3;
-      EXPECT_EQ(e.fp.video.At(34, r).attr, e.fp.video.At(21, r).attr);
-    }
-    EXPECT_NE(e.fp.video.RowText(2).find("(Select)"), std::string::npos);
-    e.fp.keyboard.Type(27);
-  };
-  EXPECT_EQ(PickFile(wm, 21, 3, mask, current), "");
-  EXPECT_EQ(e.fp.video.Shape(), CursorShape::Normal);
-  return shown;
-}
-
-TEST_F(PickFileTest, WindowAndScrolling) {
-  for (char c = 'A'; c <= 'L'; ++c) Touch(std::string(1, c) + ".KEY");  // 12 files
-  const std::string mask = dir_ + "*.KEY";
-
-  // G is the 7th name: the list starts one above it.
-  Shown s = Peek(e_, mask, "G.KEY");
-  ASSERT_EQ(s.rows.size(), 10u);
-  EXPECT_EQ(s.rows[0], " F.KEY        ");
-  EXPECT_EQ(s.rows[6], " L.KEY        ");
-  EXPECT_EQ(s.rows[7], std::string(14, ' '));
-  EXPECT_EQ(s.highlightedRow, 1);
-
-  // Ten times Down from A scrolls by one line at the bottom edge.
-  for (int i = 0; i < 10; ++i) e_.fp.keyboard.Extended(scan::Down);
-  s = Peek(e_, mask, "A.KEY");
-  EXPECT_EQ(s.rows[0], " B.KEY        ");
-  EXPECT_EQ(s.rows[9], " K.KEY        ");
-  EXPECT_EQ(s.highlightedRow, 9);
-
-  // Back up past the top edge; a letter shows the list from its name.
-  for (int i = 0; i < 3; ++i) e_.fp.keyboard.Extended(scan::Up);
-  s = Peek(e_, mask, "B.KEY");
-  EXPECT_EQ(s.rows[0], " A.KEY        ");
-  EXPECT_EQ(s.highlightedRow, 0);
-  e_.fp.keyboard.Type('d');
-  s = Peek(e_, mask, "");
-  EXPECT_EQ(s.rows[0], " D.KEY        ");
-  EXPECT_EQ(s.highlightedRow, 0);
-}
-
-TEST_F(PickFileTest, NoFileShowsTheError) {
-  Touch("NOTES.TXT");
-  PeekIdle peek;
-  peek.clock = &e_.fp.clock;
-  Platform p{e_.fp.clock, e_.fp.video,   e_.fp.console, e_.fp.keyboard, e_.fp.fossil,
-             peek,        e_.fp.speaker, e_.fp.child,   e_.fp.dos};
-  WindowManager wm{p, e_.setup};
-  std::string screen;
-  peek.peek = [&] {
-    screen = e_.fp.video.Dump();
-    e_.fp.keyboard.Type(' ');  // the error window's key
-  };
-  EXPECT_EQ(PickFile(wm, 21, 3, dir_ + "*.KEY", "QUILLON.KEY"), "");
-  EXPECT_NE(screen.find("No useable files found..."), std::string::npos);
-  EXPECT_EQ(screen.find("(Select)"), std::string::npos);
-  EXPECT_EQ(e_.fp.keyboard.Pending(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/capture.h"
+
 namespace quillon {
 namespace {
 
@@ -35,7 +37,7 @@ struct MacroEnv {
   ConfigRecord config;
   Dos dos;
   CaptureFile capture{dos};
-  MacroSet macros{session, config, capture, dos};
+  MacroSet macros{session, config, dos};
   ScopedEnv comspec{"COMSPEC", "/bin/mysh"};
   std::string capturePath = testing::TempDir() + "macros_test.cap";
 
@@ -47,6 +49,7 @@ struct MacroEnv {
     config.UploadDir = "/home/u/up/";
     config.EditorPath = "/usr/bin/vi";
     capture.CaptureOpen(capturePath, true);
+    macros.captureName = [this] { return capture.name(); };
     macros.password = [] { return std::string("secret"); };
   }
   std::string Expand(std::string text) {

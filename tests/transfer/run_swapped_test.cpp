@@ -205,8 +205,7 @@ TEST(RunSwapped, DollarCommandKeepsMacroValuesWhole) {
   Env env;
   ConfigRecord config;
   config.DownloadDir = "/home/u/my down/";
-  CaptureFile capture{env.fp.dos};
-  MacroSet macros{env.session, config, capture, env.fp.dos};
+  MacroSet macros{env.session, config, env.fp.dos};
   env.swapper.RunSwapped(macros.ExpandCommand("/usr/bin/unzip -l [DOWNDIR]\"new file.zip\""));
   ASSERT_EQ(env.fp.child.requests.size(), 1u);
   EXPECT_EQ(env.fp.child.requests[0].argv,

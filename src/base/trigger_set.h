@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/byte_image.h"
+#include "base/byte_image.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "config/pick_file.h"
+#include "screen/pick_file.h"
 
 #include <algorithm>
 #include <vector>

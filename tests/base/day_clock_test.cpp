@@ -1,4 +1,4 @@
-#include "core/day_clock.h"
+#include "base/day_clock.h"
 
 #include <gtest/gtest.h>
 

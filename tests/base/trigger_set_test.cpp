@@ -1,4 +1,4 @@
-#include "iemsi/trigger_set.h"
+#include "base/trigger_set.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/day_clock.h"
+#include "base/day_clock.h"
 
 namespace quillon {
 

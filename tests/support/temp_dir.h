@@ -1,0 +1,41 @@
+// A fresh directory under the system's temporary directory, removed with everything in it
+// when the object goes. path ends with "/", so names are appended directly.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+class TempDir {
+ public:
+  explicit TempDir(std::string_view tag = "test") {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / ("quillon-" + std::string(tag) + "-XXXXXX"))
+            .string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary directory");
+    path = tmpl + "/";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The host path of a name in the directory.
+  std::string File(std::string_view name) const { return path + std::string(name); }
+  // Writes a file with the given contents ("x" by default).
+  void Write(std::string_view name, std::string_view contents = "x") const {
+    std::ofstream(File(name), std::ios::binary) << contents;
+  }
+
+  std::string path;
+};
+
+}  // namespace quillon
