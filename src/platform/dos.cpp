@@ -78,6 +78,19 @@ std::uint8_t AttrOf(const std::string& name, const struct stat& st) {
   return a;
 }
 
+int ErrnoToDos(int e) {
+  switch (e) {
+    case ENOENT:
+      return doserr::FileNotFound;
+    case ENOTDIR:
+      return doserr::PathNotFound;
+    default:
+      return doserr::AccessDenied;
+  }
+}
+
+}  // namespace
+
 std::uint32_t PackDosTime(std::time_t t) {
   tm local{};
   if (localtime_r(&t, &local) == nullptr) return 0;
@@ -91,19 +104,6 @@ std::uint32_t PackDosTime(std::time_t t) {
       static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   return date << 16 | time;
 }
-
-int ErrnoToDos(int e) {
-  switch (e) {
-    case ENOENT:
-      return doserr::FileNotFound;
-    case ENOTDIR:
-      return doserr::PathNotFound;
-    default:
-      return doserr::AccessDenied;
-  }
-}
-
-}  // namespace
 
 bool Dos::WildcardMatch(const std::string& mask, const std::string& name) {
   std::string_view maskBase, maskExt, nameBase, nameExt;

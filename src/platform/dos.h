@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ inline constexpr std::uint8_t ReadOnly = 0x01, Hidden = 0x02, SysFile = 0x04, Vo
 namespace doserr {
 inline constexpr int Ok = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, NoMoreFiles = 18;
 }
+
+// DOS packed date (high word) and time (low word) of a Unix time, in local time; dates
+// before 1980 give 1 Jan 1980.
+std::uint32_t PackDosTime(std::time_t t);
 
 struct DosSearch {
   // Result of the last successful FindFirst/FindNext.
