@@ -9,8 +9,8 @@
 
 namespace quillon {
 
-// The setup dialogs, numbered as the Options menu's items; codes 501..508 use the same
-// numbers.
+// The setup dialogs, in the order of their command codes (cmd::SetupPaths ... : the
+// dialog's number is the code less cmd::SetupBase).
 namespace setupdialog {
 inline constexpr int PathsAndFiles = 1, Toggles = 2, ExternalTerminal = 3, TermDefaults = 4,
                      ModemStrings = 5, ResultStrings = 6, IemsiRecords = 7, ProtocolList = 8;

@@ -10,16 +10,14 @@ constexpr std::uint8_t C = menukind::Command, S = menukind::Submenu, T = menukin
                        G = menukind::Greyed;
 constexpr char kSeparator[] = "\xC4";
 
-struct Item {
-  const char* text;
-  char hot;
-  std::uint16_t value;
-  std::uint8_t kind;
-};
+// A drop-down's line that is no command.
+constexpr Command kRule{0, kSeparator, 0};
 
-void AddItems(std::initializer_list<Item> items, PopupMenu& menu) {
-  for (const Item& i : items)
-    MenuAdd(i.text, static_cast<std::uint8_t>(i.hot), i.value, i.kind, nullptr, menu);
+// The commands of a drop-down in their order, kRule between groups.
+void AddCommands(std::initializer_list<Command> commands, PopupMenu& menu) {
+  for (const Command& c : commands)
+    MenuAdd(c.text, static_cast<std::uint8_t>(c.hotKey), c.code, c.code != 0 ? C : T, nullptr,
+            menu);
   MenuFinish(menu);
 }
 
@@ -31,21 +29,14 @@ void DropDown(std::uint16_t valueBase, PopupMenu& menu) {
 
 void MenuBar::BuildMenus() {
   DropDown(50, options);
-  MenuSetCallback([this](std::uint16_t value, std::string&) { OptionsAction(value); }, options);
-  AddItems({{"~Paths and files", 'P', setupdialog::PathsAndFiles, C},
-            {"~Toggles", 'T', setupdialog::Toggles, C},
-            {kSeparator, 0, 0, T},
-            {"term. ~Defaults", 'D', setupdialog::TermDefaults, C},
-            {"~External terminal", 'E', setupdialog::ExternalTerminal, C},
-            {"modem ~Strings", 'S', setupdialog::ModemStrings, C},
-            {"~Result strings", 'R', setupdialog::ResultStrings, C},
-            {kSeparator, 0, 0, T},
-            {"~IEMSI records", 'I', setupdialog::IemsiRecords, C},
-            {"trans~Fer options", 'F', setupdialog::ProtocolList, C}},
-           options);
+  MenuSetCallback([this](std::uint16_t code, std::string&) { OptionsAction(code); }, options);
+  AddCommands({cmd::SetupPaths, cmd::SetupToggles, kRule, cmd::SetupTermDefaults,
+               cmd::SetupExternalTerminal, cmd::SetupModemStrings, cmd::SetupResultStrings, kRule,
+               cmd::SetupIemsiRecords, cmd::SetupProtocolList},
+              options);
 
-  DropDown(kUploadBase, upload);
-  DropDown(kDownloadBase, download);
+  DropDown(cmd::UploadBase, upload);
+  DropDown(cmd::DownloadBase, download);
   DropDown(0, iemsi);
 
   DropDown(0, transfer);
@@ -54,33 +45,31 @@ void MenuBar::BuildMenus() {
   MenuFinish(transfer);
 
   DropDown(0, utils);
-  AddItems({{"~Hangup call", 'H', 1, C},
-            {"~Chat mode", 'C', 2, C},
-            {"~Wipe screen", 'W', 3, C},
-            {"~Directory", 'D', 4, C},
-            {"~Re-init modem", 'R', 5, C}},
-           utils);
+  AddCommands({cmd::Hangup, cmd::Chat, cmd::WipeScreen, cmd::Directory, cmd::ReinitModem}, utils);
 
   DropDown(0, dial);
-  AddItems({{"~Phonebook", 'P', 1, C}, {"~Manual dial", 'M', 2, C}}, dial);
+  AddCommands({cmd::Phonebook, cmd::ManualDial}, dial);
 
   DropDown(0, general);
-  AddItems({{"~Help", 'H', 1, C},
-            {"~IEMSI info", 'I', 2, C},
-            {"~General info", 'G', 3, C},
-            {kSeparator, 0, 0, T},
-            {"Select ~Terminal", 'T', 4, C},
-            {"Select ~Speed", 'S', 5, C},
-            {"Select ~Line set", 'L', 6, C},
-            {"Select ~Keyboard", 'K', 7, C},
-            {"Select ~Backspace", 'B', 8, C},
-            {"Strip bit ~8", '8', 9, C},
-            {kSeparator, 0, 0, T},
-            {"~Quit", 'Q', 10, C}},
-           general);
+  AddCommands(
+      {
+          cmd::Help,
+          cmd::IemsiInfo,
+          cmd::GeneralInfo,
+          kRule,
+          cmd::SelectTerminal,
+          cmd::SelectSpeed,
+          cmd::SelectLineSet,
+          cmd::SelectKeyboard,
+          cmd::SelectBackspace,
+          cmd::StripBit8,
+          kRule,
+          cmd::Quit,
+      },
+      general);
 
   DropDown(0, about);
-  AddItems({{"~About", 'A', 1, C}, {"~Vantorix", 'V', 2, C}}, about);
+  AddCommands({cmd::About, cmd::Credits}, about);
 
   MenuInit(1, 1, false, 0, nullptr, 3, bar);
   MenuAdd("\xF0", 0xF0, 1, S, &about, bar);
@@ -112,9 +101,10 @@ void MenuBar::BuildProtocolMenus(bool errorFree) {
     const std::uint8_t kind = usable ? C : G;
     const std::string name = def.MenuName.str();
     const auto s = static_cast<std::uint16_t>(slot);
-    MenuAdd(name, def.HotKey, slot < 16 ? s : kDownloadSlot16 - kDownloadBase, kind, nullptr,
-            download);
-    MenuAdd(name, def.HotKey, slot < 16 ? s : kUploadSlot16 - kUploadBase, kind, nullptr, upload);
+    MenuAdd(name, def.HotKey, slot < 16 ? s : cmd::DownloadSlot16 - cmd::DownloadBase, kind,
+            nullptr, download);
+    MenuAdd(name, def.HotKey, slot < 16 ? s : cmd::UploadSlot16 - cmd::UploadBase, kind, nullptr,
+            upload);
     if (usable && !def.AutoDetect.empty())
       autodetect_.TriggerAdd(DecodeCaretNotation(def.AutoDetect.str()), s);
   }
@@ -141,9 +131,9 @@ void MenuBar::RunSetupDialog(int dialog) {
   if (dialog == setupdialog::ProtocolList) BuildProtocolMenus(true);
 }
 
-void MenuBar::OptionsAction(std::uint16_t value) {
+void MenuBar::OptionsAction(std::uint16_t code) {
   windows_.setup().CursorNormal();
-  RunSetupDialog(value);
+  RunSetupDialog(code - cmd::SetupBase);
   windows_.setup().CursorHide();
   config_.rec().Changed = true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/command_table.h"
 #include "base/pending_features.h"
 #include "base/trigger_set.h"
 #include "config/config_file.h"
@@ -15,12 +16,6 @@
 
 namespace quillon {
 
-inline constexpr std::uint16_t kDownloadBase = 300;
-inline constexpr std::uint16_t kUploadBase = 315;
-// The sixteenth protocol slot does not fit in 15 codes per direction; it gets codes of its
-// own so that a download never turns into an upload of slot 1.
-inline constexpr std::uint16_t kDownloadSlot16 = 331;
-inline constexpr std::uint16_t kUploadSlot16 = 332;
 // The value of "Don't use IEMSI" in the IEMSI records menu.
 inline constexpr std::uint16_t kNoIemsi = 16;
 
@@ -49,10 +44,9 @@ class MenuBar {
 
   PopupMenu bar, about, general, dial, transfer, utils, options;
   PopupMenu download, upload, iemsi;
-  // Title, separator and the eight types; values 900 + type. Callers set X and Y.
 
  private:
-  void OptionsAction(std::uint16_t value);
+  void OptionsAction(std::uint16_t code);
 
   WindowManager& windows_;
   Configuration& config_;

@@ -35,119 +35,119 @@ void Commands::DispatchCommand(std::uint16_t code) {
   SessionState& s = c_.session;
   PendingFeatures& f = c_.pending;
   WindowManager& wm = c_.windows;
-  if ((code > kDownloadBase && code <= kUploadBase) || code == kDownloadSlot16) {
-    Transfer(f.startDownload, code == kDownloadSlot16 ? 16 : code - kDownloadBase);
+  if ((code > cmd::DownloadBase && code <= cmd::UploadBase) || code == cmd::DownloadSlot16) {
+    Transfer(f.startDownload, code == cmd::DownloadSlot16 ? 16 : code - cmd::DownloadBase);
     return;
   }
-  if ((code > kUploadBase && code <= kUploadBase + 15) || code == kUploadSlot16) {
-    Transfer(f.startUpload, code == kUploadSlot16 ? 16 : code - kUploadBase);
+  if ((code > cmd::UploadBase && code <= cmd::UploadBase + 15) || code == cmd::UploadSlot16) {
+    Transfer(f.startUpload, code == cmd::UploadSlot16 ? 16 : code - cmd::UploadBase);
     return;
   }
   switch (code) {
-    case 1:
+    case cmd::About:
       ShowAbout(wm);
       break;
-    case 2:
+    case cmd::Credits:
       ShowCredits(wm);
       break;
-    case 101:
+    case cmd::Help:
       ShowHelp(wm, c_.programDir);
       break;
-    case 102:
+    case cmd::IemsiInfo:
       Call(f.showIemsiInfo);
       break;
-    case 103:
+    case cmd::GeneralInfo:
       ShowGeneralInfo(wm, s, {c_.emulations.CurrentName(), c_.keys.currentFile(), EntryName()});
       break;
-    case 104:
+    case cmd::SelectTerminal:
       SelectTerminal();
       break;
-    case 105:
+    case cmd::SelectSpeed:
       s.speed = c_.modem.ChooseSpeed(s.speed);
       break;
-    case 106:
+    case cmd::SelectLineSet:
       s.eightN1 = c_.modem.ChooseLineSetting(s.eightN1);
       c_.modem.SetLineParameters(s.speed, s.eightN1);
       break;
-    case 107:
+    case cmd::SelectKeyboard:
       SelectKeyboard();
       break;
-    case 108:
+    case cmd::SelectBackspace:
       s.delAsBackspace = AskYesNo(wm, "Send DEL as backspace?", s.delAsBackspace);
       break;
-    case 109:
+    case cmd::StripBit8:
       s.stripBit8 = AskYesNo(wm, "Strip bit 8?", s.stripBit8);
       break;
-    case 110:
+    case cmd::Quit:
       s.quit = AskYesNo(wm, "Realy quit Quillon?", true);
       break;
-    case 201:
+    case cmd::Phonebook:
       Dial(true);
       Call(f.savePhonebook);
       break;
-    case 202:
+    case cmd::ManualDial:
       Dial(false);
       break;
-    case 401:
+    case cmd::Hangup:
       c_.modem.HangUp();
       break;
-    case 402:
+    case cmd::Chat:
       Call(f.iemsiChat, false);
       break;
-    case 403:
+    case cmd::WipeScreen:
       c_.platform.console.SetTextAttr(15);
       c_.platform.console.ClrScr();
       break;
-    case 404:
+    case cmd::Directory:
       BrowseDirectory();
       break;
-    case 405:
+    case cmd::ReinitModem:
       c_.modem.ModemCommand(s.port, c_.config.rec().InitString.str());
       break;
-    case 501:
-    case 502:
-    case 504:
-    case 505:
-    case 506:
-    case 507:
-    case 508:
-      c_.menus.RunSetupDialog(code - 500);
+    case cmd::SetupPaths:
+    case cmd::SetupToggles:
+    case cmd::SetupTermDefaults:
+    case cmd::SetupModemStrings:
+    case cmd::SetupResultStrings:
+    case cmd::SetupIemsiRecords:
+    case cmd::SetupProtocolList:
+      c_.menus.RunSetupDialog(code - cmd::SetupBase);
       break;
-    case 503:
+    case cmd::SetupExternalTerminal:
       ErrorBox(wm, "Sorry, this option is not implemented yet.");
       break;
-    case 901:
+    case cmd::SwitchLines:
       SwitchLines();
       break;
-    case 902:
+    case cmd::Editor:
       RunChild({c_.config.rec().EditorPath.str()});
       break;
-    case 903:
+    case cmd::Shell:
       RunChild({ShellProgram(c_.platform.dos)});
       break;
-    case 904:
+    case cmd::EditCapture:
       // The capture file's name stays one argument, blanks and all.
       RunChild({c_.config.rec().EditorPath.str(), c_.capture.name()});
       break;
-    case 905:
+    case cmd::DelAsBackspaceOff:
       s.delAsBackspace = false;
       break;
-    case 906:
+    case cmd::DelAsBackspaceOn:
       s.delAsBackspace = true;
       break;
-    case 907:
+    case cmd::StripBit8Off:
       s.stripBit8 = false;
       break;
-    case 908:
+    case cmd::StripBit8On:
       s.stripBit8 = true;
       break;
-    case 909:
+    case cmd::SendBreak:
       c_.modem.SendBreak(s.port);
       break;
-    case 910:
+    case cmd::SplitScreen:
       SplitScreenDebugging();
       break;
-    case 911:
+    case cmd::KeyboardReset:
       KeyboardReset();
       break;
     default:
@@ -165,36 +165,30 @@ void Commands::RunCommandList(std::string& list) {
   }
 }
 
-void Commands::GeneralMenuAction(std::uint16_t item, std::string& typeAhead) {
-  if (item < 1 || item > 10) return;
+void Commands::RunFromMenu(std::uint16_t code, std::string& typeAhead) {
   c_.windows.setup().CursorNormal();
-  DispatchCommand(static_cast<std::uint16_t>(100 + item));
+  DispatchCommand(code);
   c_.windows.setup().CursorHide();
   // Closes the drop-down, the bar and whatever opened them.
-  if (item == 10 && c_.session.quit) typeAhead = kThreeEscapes;
+  if (code == cmd::Quit && c_.session.quit) typeAhead = kThreeEscapes;
 }
 
-void Commands::SystemMenuAction(std::uint16_t item) {
-  if (item != 1 && item != 2) return;
-  c_.windows.setup().CursorNormal();
-  DispatchCommand(item);
-  c_.windows.setup().CursorHide();
-}
-
-void Commands::DialMenuCode(std::uint16_t item, std::string& typeAhead) {
-  if (item >= 1 && item <= 2) typeAhead = "#20" + IntToStr(item);
-}
-
-void Commands::UtilsMenuCode(std::uint16_t item, std::string& typeAhead) {
-  if (item >= 1 && item <= 5) typeAhead = "#40" + IntToStr(item);
+void Commands::RunAfterMenus(std::uint16_t code, std::string& typeAhead) {
+  typeAhead = "#" + IntToStr(code);
 }
 
 void Commands::AttachMenuHandlers() {
   MenuBar& m = c_.menus;
-  MenuSetCallback([this](std::uint16_t v, std::string& t) { GeneralMenuAction(v, t); }, m.general);
-  MenuSetCallback([this](std::uint16_t v, std::string& t) { UtilsMenuCode(v, t); }, m.utils);
-  MenuSetCallback([this](std::uint16_t v, std::string&) { SystemMenuAction(v); }, m.about);
-  MenuSetCallback([this](std::uint16_t v, std::string& t) { DialMenuCode(v, t); }, m.dial);
+  const MenuCallback fromMenu = [this](std::uint16_t code, std::string& t) {
+    RunFromMenu(code, t);
+  };
+  const MenuCallback afterMenus = [this](std::uint16_t code, std::string& t) {
+    RunAfterMenus(code, t);
+  };
+  MenuSetCallback(fromMenu, m.general);
+  MenuSetCallback(fromMenu, m.about);
+  MenuSetCallback(afterMenus, m.dial);
+  MenuSetCallback(afterMenus, m.utils);
 }
 
 void Commands::Dial(bool usePhonebook) {

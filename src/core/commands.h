@@ -1,6 +1,4 @@
-// Command codes and their dispatch. Every action has a 16-bit code grouped by hundreds
-// (1-2 about, 101-110 general, 201-202 dial, 301-332 transfers, 401-405 utilities,
-// 501-508 setup, 901-911 key-definition commands). The menu bar and key definitions
+// The dispatch of command codes (base/command_table.h). The menu bar and key definitions
 // produce codes; DispatchCommand carries them out. Codes no group knows do nothing.
 #pragma once
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_table.h"
 #include "base/pending_features.h"
 #include "base/session.h"
 #include "config/config_file.h"
@@ -54,12 +53,13 @@ class Commands {
   // Runs the blank-separated codes of list and leaves it empty.
   void RunCommandList(std::string& list);
 
-  // The menu handlers; typeAhead is the open menu's type-ahead text.
-  void GeneralMenuAction(std::uint16_t item, std::string& typeAhead);
-  void SystemMenuAction(std::uint16_t item);
-  void DialMenuCode(std::uint16_t item, std::string& typeAhead);
-  void UtilsMenuCode(std::uint16_t item, std::string& typeAhead);
-  // Makes the four handlers the callbacks of General, Utils, About and Dial.
+  // The menu handlers, given the chosen item's code; typeAhead is the open menu's
+  // type-ahead text. From a menu the command runs while the menus stay open (a yes to Quit
+  // closes them); after the menus, the code goes into the type-ahead, so the bar closes
+  // and returns it to the main loop.
+  void RunFromMenu(std::uint16_t code, std::string& typeAhead);
+  void RunAfterMenus(std::uint16_t code, std::string& typeAhead);
+  // General and About run from the menu, Dial and Utils after it.
   void AttachMenuHandlers();
 
   // The name of the key defined as "@@", padded (or cut) to six characters.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/command_table.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -135,9 +136,9 @@ void KeyTable::ProcessLine(std::string line, bool base, std::string& include) {
     UpperCase(line);
     const bool off = line.find("OFF") != std::string::npos;
     if (name == "SWAPBS") {
-      pendingCommands += off ? "905 " : "906 ";
+      pendingCommands += IntToStr(off ? cmd::DelAsBackspaceOff : cmd::DelAsBackspaceOn) + " ";
     } else if (name == "STRIP8") {
-      pendingCommands += off ? "907 " : "908 ";
+      pendingCommands += IntToStr(off ? cmd::StripBit8Off : cmd::StripBit8On) + " ";
     } else if (name == "INCL" && base) {
       include = line.substr(0, std::min(line.size(), kMaxFileName));
     }

@@ -71,7 +71,42 @@ TEST(MenuBarTest, BarItemsAndStart) {
   EXPECT_EQ(e.fp.video.RowText(0), before);
 }
 
-// Menus without handlers give their item values; Transfer reaches the protocol menus.
+// Each drop-down shows these lines (padded to its width), in this order, with these command
+// codes (value/kind: 0 a command, 1 a submenu, 3 a line that cannot be chosen).
+TEST(MenuBarTest, DropDownTextsAndCodes) {
+  Env e;
+  const std::string rule = "\xC4=0/3";
+  struct Case {
+    const PopupMenu& menu;
+    std::vector<std::string> items;
+  } cases[] = {
+      {e.menus.about, {"~About   =1/0", "~Vantorix=2/0"}},
+      {e.menus.general,
+       {"~Help            =101/0", "~IEMSI info      =102/0", "~General info    =103/0", rule,
+        "Select ~Terminal =104/0", "Select ~Speed    =105/0", "Select ~Line set =106/0",
+        "Select ~Keyboard =107/0", "Select ~Backspace=108/0", "Strip bit ~8     =109/0", rule,
+        "~Quit            =110/0"}},
+      {e.menus.dial, {"~Phonebook  =201/0", "~Manual dial=202/0"}},
+      {e.menus.transfer, {"~Download \x10=1/1", "~Upload   \x10=2/1"}},
+      {e.menus.utils,
+       {"~Hangup call  =401/0", "~Chat mode    =402/0", "~Wipe screen  =403/0",
+        "~Directory    =404/0", "~Re-init modem=405/0"}},
+      {e.menus.options,
+       {"~Paths and files  =501/0", "~Toggles          =502/0", rule, "term. ~Defaults   =504/0",
+        "~External terminal=503/0", "modem ~Strings    =505/0", "~Result strings   =506/0", rule,
+        "~IEMSI records    =507/0", "trans~Fer options =508/0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items = Env::Items(c.menu);
+    // A separator fills the menu's width.
+    for (std::string& i : items)
+      if (i.starts_with("\xC4\xC4")) i = rule;
+    EXPECT_EQ(items, c.items);
+  }
+}
+
+// Menus without handlers give their items' command codes; Transfer reaches the protocol
+// menus.
 TEST(MenuBarTest, TypeAheadGivesCodes) {
   Env e;
   SetProtocol(e.config.block, 1, "Z~modem", 'M', "", false);
@@ -82,7 +117,7 @@ TEST(MenuBarTest, TypeAheadGivesCodes) {
     std::uint16_t code;
   } cases[] = {
       {"TDM", 301}, {"TDm", 301}, {"TDX", 303}, {"TUM", 316}, {"TUX", 318},
-      {"DP", 1},    {"DM", 2},    {"UH", 1},    {"UR", 5},    {"\xF0V", 2},
+      {"DP", 201},  {"DM", 202},  {"UH", 401},  {"UR", 405},  {"\xF0V", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(e.menus.RunMenuBar(c.typeAhead), c.code) << c.typeAhead;
@@ -135,8 +170,8 @@ TEST(MenuBarTest, SixteenthSlotHasCodesOfItsOwn) {
   Env e;
   SetProtocol(e.config.block, 16, "~Last", 'L', "", false);
   e.menus.BuildProtocolMenus(true);
-  EXPECT_EQ(e.menus.RunMenuBar("TDL"), kDownloadSlot16);
-  EXPECT_EQ(e.menus.RunMenuBar("TUL"), kUploadSlot16);
+  EXPECT_EQ(e.menus.RunMenuBar("TDL"), cmd::DownloadSlot16);
+  EXPECT_EQ(e.menus.RunMenuBar("TUL"), cmd::UploadSlot16);
 }
 
 TEST(MenuBarTest, OptionsRunDialogsAndMarkChanged) {

@@ -109,7 +109,7 @@ TEST(CommandsTest, QuitQuestion) {
     // From the General menu a yes also closes every open menu.
     e.Answer(screen, c.keys);
     std::string typeAhead;
-    e.commands.GeneralMenuAction(10, typeAhead);
+    e.commands.RunFromMenu(cmd::Quit, typeAhead);
     EXPECT_EQ(typeAhead, c.quit ? "\x1B\x1B\x1B" : "") << c.keys;
   }
 }
