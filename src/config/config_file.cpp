@@ -6,19 +6,21 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+
+#include "platform/file_read.h"
 
 namespace quillon {
 
 namespace {
 
 // Reads at most size bytes of the file into dst; the number read, or -1 when the file
-// cannot be opened.
+// cannot be opened or is no regular file.
 long ReadUpTo(const std::string& path, void* dst, std::size_t size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  in.read(static_cast<char*>(dst), static_cast<std::streamsize>(size));
-  return static_cast<long>(in.gcount());
+  const FileRead r = ReadRegularFile(path, size);
+  if (!r.ok) return -1;
+  std::memcpy(dst, r.data.data(), r.data.size());
+  return static_cast<long>(r.data.size());
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -36,20 +38,26 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 // Replaces the file as a whole: a temporary file beside it is written and synced, then
 // renamed over the old one, so a failure or a crash leaves either the old file or the new
 // one, never a truncated one.
-bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
+bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
   const std::string temp = path + ".tmp";
   // A leftover from an interrupted save is removed; whatever else stands there (a link, a
   // directory) is never written through.
   ::unlink(temp.c_str());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = temp + ": " + std::strerror(errno);
+    return false;
+  }
   // The new file keeps the permissions the user gave the old one.
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  errno = 0;
+  int err = 0;
+  if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) err = errno != 0 ? errno : EIO;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    error = path + ": " + std::strerror(err);
     ::unlink(temp.c_str());
     return false;
   }
@@ -107,11 +115,14 @@ void Configuration::LoadConfig(const Dos& dos, const std::string& dir, const Com
 bool Configuration::SaveConfig(const std::string& dir) {
   // The cfg image holds Changed as it stands, so a configuration saved after changes is
   // written back once more at the next start.
-  if (!ReplaceFile(TargetName(dir, ConfigFileName), &block.record, sizeof block.record))
+  saveError.clear();
+  if (!ReplaceFile(TargetName(dir, ConfigFileName), &block.record, sizeof block.record, saveError))
     return false;
-  if (!ReplaceFile(TargetName(dir, kProtocolFileName), block.protocols, sizeof block.protocols))
+  if (!ReplaceFile(TargetName(dir, kProtocolFileName), block.protocols, sizeof block.protocols,
+                   saveError))
     return false;
-  if (!ReplaceFile(TargetName(dir, kIemsiFileName), block.iemsi, sizeof block.iemsi)) return false;
+  if (!ReplaceFile(TargetName(dir, kIemsiFileName), block.iemsi, sizeof block.iemsi, saveError))
+    return false;
   rec().Changed = false;
   return true;
 }

@@ -39,6 +39,9 @@ class Configuration {
   // stops at the first failure and returns false with Changed left as it was. On success
   // Changed becomes false.
   bool SaveConfig(const std::string& dir);
+  // After a failed SaveConfig: the file and the system's reason ("/home/q/Quillon.cfg:
+  // Permission denied"), for the log beside the message.
+  std::string saveError;
 
  private:
   // The file to write: an existing file of that name in any case, else the name as given.

@@ -1,5 +1,6 @@
 #include "core/capture.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "screen/utils.h"
@@ -15,6 +16,7 @@ void CaptureFile::OpenFile() {
   CloseFile();
   // Append mode creates a missing file but never truncates one we merely failed to open.
   file_ = std::fopen(dos_.ResolveCase(name_).c_str(), "ab");
+  openErrno_ = file_ ? 0 : errno;
   // Our own buffer makes the blocks; stdio must not hold back bytes we count as written.
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
 }
@@ -29,13 +31,19 @@ void CaptureFile::CaptureOpen(const std::string& name, bool clean) {
   name_ = name;
   active_ = true;
   error_ = 0;
-  if (clean && FileExists(dos_, name) && !DeleteFiles(dos_, name)) error_ = kDeleteError;
+  if (clean && FileExists(dos_, name) && !DeleteFiles(dos_, name)) SetError(kDeleteError, errno);
   OpenFile();
+}
+
+void CaptureFile::SetError(std::int16_t code, int err) {
+  error_ = code;
+  errorText_ = name_ + ": " + std::strerror(err != 0 ? err : EIO);
 }
 
 bool CaptureFile::Flush() {
   const int n = count_;
   count_ = 0;
+  errno = file_ ? 0 : openErrno_;
   return file_ && std::fwrite(buffer_, 1, n, file_) == static_cast<std::size_t>(n);
 }
 
@@ -43,9 +51,9 @@ void CaptureFile::Append(char c) {
   buffer_[count_++] = c;
   if (count_ < kBufferSize || Flush()) return;
   // Whatever reached the disk before stays; capturing stops until the next resume.
+  SetError(kWriteError, errno);
   active_ = false;
   CloseFile();
-  error_ = kWriteError;
 }
 
 void CaptureFile::AddText(std::string_view text) {
@@ -64,7 +72,7 @@ void CaptureFile::AddText(std::string_view text) {
 }
 
 void CaptureFile::CapturePause() {
-  if (count_ > 0 && !Flush()) error_ = kWriteError;
+  if (count_ > 0 && !Flush()) SetError(kWriteError, errno);
   CloseFile();
   count_ = 0;
   active_ = false;

@@ -44,6 +44,9 @@ class CaptureFile {
     return e;
   }
 
+  // The file and the system's reason behind the last error, for the log.
+  const std::string& errorText() const { return errorText_; }
+
   bool active() const { return active_; }
   const std::string& name() const { return name_; }
 
@@ -53,6 +56,7 @@ class CaptureFile {
   void CloseFile();
   void Append(char c);
   bool Flush();
+  void SetError(std::int16_t code, int err);
 
   const Dos& dos_;
   char buffer_[kBufferSize];
@@ -61,6 +65,8 @@ class CaptureFile {
   std::int16_t error_ = 0;
   bool active_ = false;
   std::FILE* file_ = nullptr;
+  int openErrno_ = 0;  // why file_ could not be opened
+  std::string errorText_;
 };
 
 }  // namespace quillon

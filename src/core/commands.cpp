@@ -51,7 +51,7 @@ void Commands::DispatchCommand(std::uint16_t code) {
       ShowCredits(wm);
       break;
     case cmd::Help:
-      ShowHelp(wm, c_.programDir);
+      ShowHelp(wm, c_.programDir, &c_.log);
       break;
     case cmd::IemsiInfo:
       Call(f.showIemsiInfo);

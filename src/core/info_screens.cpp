@@ -1,10 +1,11 @@
 #include "core/info_screens.h"
 
-#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string_view>
 
 #include "core/status_line.h"
+#include "platform/file_read.h"
 #include "screen/field.h"
 #include "screen/utils.h"
 
@@ -35,12 +36,17 @@ void WriteLines(TextConsole& con, std::initializer_list<std::string_view> lines)
 
 }  // namespace
 
-void ShowHelp(WindowManager& wm, const std::string& programDir) {
-  std::ifstream file(wm.platform().dos.ResolveCase(programDir + kHelpFileName), std::ios::binary);
-  if (!file) {
-    ErrorBox(wm, "Sorry, no help available!");
+void ShowHelp(WindowManager& wm, const std::string& programDir, SessionLog* log) {
+  constexpr char kNoHelp[] = "Sorry, no help available!";
+  // Only 20 lines of at most 80 characters are shown: 64 KiB is plenty.
+  const std::string path = wm.platform().dos.ResolveCase(programDir + kHelpFileName);
+  const FileRead read = ReadRegularFile(path, 64 * 1024);
+  if (!read.ok) {
+    if (log) log->WriteLog(std::string(kNoHelp) + " " + path + ": " + read.Reason());
+    ErrorBox(wm, kNoHelp);
     return;
   }
+  std::istringstream file(read.data);
   InfoWindow(wm, 1, 1, 78, 22, "(Quillon 2.0 help)", [&](TextConsole& con) {
     std::string line;
     for (int n = 0; n < 20 && std::getline(file, line); ++n) {
@@ -52,7 +58,6 @@ void ShowHelp(WindowManager& wm, const std::string& programDir) {
       else
         con.WriteLn(line);
     }
-    file.close();
   });
 }
 

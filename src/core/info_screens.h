@@ -5,14 +5,16 @@
 #include <string>
 
 #include "base/session.h"
+#include "screen/log.h"
 #include "screen/window.h"
 
 namespace quillon {
 
 inline constexpr char kHelpFileName[] = "Quillon.Hlp";
 
-// "Quillon.Hlp" in programDir (which ends in "/"): its first 20 lines.
-void ShowHelp(WindowManager& wm, const std::string& programDir);
+// "Quillon.Hlp" in programDir (which ends in "/"): its first 20 lines. When it cannot be
+// read, the log (if given) gets the path and the reason beside the message.
+void ShowHelp(WindowManager& wm, const std::string& programDir, SessionLog* log = nullptr);
 
 // What the general info window shows besides the session.
 struct GeneralInfo {

@@ -49,23 +49,47 @@ std::string Quillon::EntryName() const {
   return pending_.currentEntryName ? pending_.currentEntryName() : std::string();
 }
 
-void Quillon::NoFossilBox() {
+void Quillon::NoFossilBox(bool fromCommandLine) {
   try {
     ErrorBox(windows_, kNoFossil);
   } catch (const StopUnwind&) {
     // The program ends with the driver's exit code either way.
   }
+  int port = session_.port;
+  std::string source;
+  if (fromCommandLine) {
+    source = "The command line word PORT:" + cmd_.GetOption("PORT:");
+  } else {
+    port = config_.rec().ComPort.get();
+    const std::string cfg = p_.dos.ResolveCase(programDir_ + config_.ConfigFileName);
+    source = p_.dos.Exists(cfg) ? "The configuration file " + cfg : "The factory configuration";
+  }
+  std::string note = source + " names port " + IntToStr(port) + " (COM" + IntToStr(port + 1) +
+                     "), which has no driver.";
+  if (port >= 0 && port < 255)
+    note += " Map it with QUILLON_COM" + IntToStr(port + 1) + " or in " + programDir_ +
+            "Quillon.ports.";
+  log_.WriteLog(std::string(kNoFossil) + " " + note);
+  fatalNote_ = std::string(kNoFossil) + "\n" + note + "\n";
+}
+
+void Quillon::FileErrorBox(const char* message, const std::string& detail) {
+  log_.WriteLog(detail.empty() ? std::string(message) : std::string(message) + " " + detail);
+  ErrorBox(windows_, message);
 }
 
 int Quillon::Main(std::string& farewell) {
+  int code = -1;
   try {
-    const int code = Startup();
-    if (code >= 0) return code;
-    Run();
-    if (fatalExit >= 0) return fatalExit;
+    code = Startup();
+    if (code < 0) Run();
   } catch (const StopUnwind&) {
     stopped = true;
-    if (fatalExit >= 0) return fatalExit;
+  }
+  if (code < 0) code = fatalExit;
+  if (code >= 0) {
+    farewell = fatalNote_;
+    return code;
   }
   return Shutdown(farewell);
 }
@@ -96,7 +120,7 @@ int Quillon::Startup() {
   session_.port = config_.rec().ComPort.get();
   if (cmd_.HasOption("PORT:")) session_.port = PortFromCommandLine();
   if (p_.fossil.Init(session_.port) != kFossilSignature) {
-    NoFossilBox();
+    NoFossilBox(cmd_.HasOption("PORT:"));
     windows_.CloseWindow(init);
     return 1;
   }
@@ -143,7 +167,7 @@ int Quillon::Startup() {
 bool Quillon::ApplyConfiguration(bool firstTime) {
   ConfigRecord& rec = config_.rec();
   if (rec.Changed.get() && !config_.SaveConfig(programDir_))
-    ErrorBox(windows_, "Couldn't update configuration info!");
+    FileErrorBox("Couldn't update configuration info!", config_.saveError);
 
   const int configured = rec.ComPort.get();
   const bool portChanged = firstTime || session_.port != configured;
@@ -157,7 +181,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   const char parity = session_.eightN1 ? 'N' : 'E';
   if (portChanged) {
     if (!modem_.OpenLine(session_.port, session_.speed, dataBits, parity, 1)) {
-      NoFossilBox();
+      NoFossilBox(firstTime && cmd_.HasOption("PORT:"));
       return false;
     }
   } else {
@@ -245,7 +269,8 @@ bool Quillon::TakeByte(std::uint8_t ch) {
 
 void Quillon::RunByteAction() {
   const ByteAction act = action_;
-  if (act.captureError) ErrorBox(windows_, "Couldn't add to the scrollback buffer!");
+  if (act.captureError)
+    FileErrorBox("Couldn't add to the scrollback buffer!", capture_.errorText());
   switch (act.emsi) {
     case 1:  // the board asks for an IEMSI login; the login is not built yet
       break;
@@ -328,7 +353,7 @@ void Quillon::ExtendedKey(std::uint8_t scan) {
   }
   if (!keys_.pendingCommands.empty()) commands_.RunCommandList(keys_.pendingCommands);
   if (config_.rec().Changed.get() && !config_.SaveConfig(programDir_))
-    ErrorBox(windows_, "Couldn't save the updated CFG file.");
+    FileErrorBox("Couldn't save the updated CFG file.", config_.saveError);
   TellLineAboutTerminal();
   DrawStatusLine(windows_, session_, EntryName());
 }
@@ -395,11 +420,10 @@ void Quillon::Run() {
 int Quillon::Shutdown(std::string& farewell) {
   capture_.CapturePause();
   if (capture_.CaptureTakeError() != 0) {
-    // After a stop request the box cannot wait for a key; the log keeps the message.
+    // After a stop request the box cannot wait for a key; the log has the message.
     try {
-      ErrorBox(windows_, "Couldn't close the scrollback buffer!");
+      FileErrorBox("Couldn't close the scrollback buffer!", capture_.errorText());
     } catch (const StopUnwind&) {
-      log_.WriteLog("Couldn't close the scrollback buffer!");
     }
   }
   if (pending_.savePhonebook) pending_.savePhonebook();

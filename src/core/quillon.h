@@ -94,7 +94,11 @@ class Quillon {
   static constexpr std::size_t kBurst = 4096;
 
   // The fatal message of a missing driver; a stop during its wait just ends the wait.
-  void NoFossilBox();
+  // Afterwards the log and the farewell say which port was asked for and where from.
+  void NoFossilBox(bool fromCommandLine);
+  // An error box about a file: the message stays as it is, the log gets the file and the
+  // system's reason beside it.
+  void FileErrorBox(const char* message, const std::string& detail);
   void CarrierStep();
   // Shows, captures and watches one byte; true when action_ asks for something.
   bool TakeByte(std::uint8_t ch);
@@ -132,7 +136,8 @@ class Quillon {
   MacroSet macros_;
   PendingFeatures pending_;
   PhonebookEntry currentEntry_{};
-  ByteAction action_;  // of the last byte taken
+  ByteAction action_;      // of the last byte taken
+  std::string fatalNote_;  // printed after a fatal stop, once the terminal is restored
   int turnsSinceClock_ = 0;
   bool quietTurn_ = true;
   MenuBar menus_;

@@ -4,18 +4,20 @@
 #pragma once
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "config/config_record.h"
+#include "platform/file_read.h"
 
 namespace quillon::defdump {
 
 // Messages go to a host terminal, which shows UTF-8; the listing itself stays CP437.
 inline constexpr char kBullet[] = "\xE2\x96\xA0";  // CP437 254
+// The most records listed: Quillon writes 16; a bigger file is cut there.
+inline constexpr std::size_t kMaxRecords = 4096;
 
 inline std::string Heading() {
   const std::string bar(77, '\xC4');
@@ -46,10 +48,10 @@ inline int RunDefdump(const std::vector<std::string>& args, std::ostream& out) {
     out << " Usage: Defdump <Protocol filename> <Output filename>\n";
     return 0;
   }
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(args[0], ec)) in.open(args[0], std::ios::binary);
-  if (!in.is_open()) {
+  // A FIFO or a device cannot hold Defdump, nor a file that never ends fill the memory:
+  // regular files only, at most kMaxRecords records.
+  const FileRead in = ReadRegularFile(args[0], kMaxRecords * sizeof(ProtocolDef));
+  if (!in.ok) {
     out << kBullet << " Couldn't open " << args[0] << "\n";
     return 0;
   }
@@ -61,10 +63,9 @@ inline int RunDefdump(const std::vector<std::string>& args, std::ostream& out) {
 
   listing << Heading();
   // A last record shorter than 351 bytes is incomplete and left out.
-  char raw[sizeof(ProtocolDef)];
-  while (in.read(raw, sizeof raw)) {
+  for (std::size_t at = 0; at + sizeof(ProtocolDef) <= in.data.size(); at += sizeof(ProtocolDef)) {
     ProtocolDef p;
-    std::memcpy(static_cast<void*>(&p), raw, sizeof p);
+    std::memcpy(static_cast<void*>(&p), in.data.data() + at, sizeof p);
     listing << ListProtocol(p);
   }
   listing.close();

@@ -1,10 +1,9 @@
 #include "keys/key_table.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "base/command_table.h"
+#include "platform/file_read.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -35,6 +34,9 @@ constexpr std::size_t kMaxLine = 255;
 constexpr std::size_t kMaxName = 6;
 constexpr std::size_t kMaxDefinition = 200;
 constexpr std::size_t kMaxFileName = 8;
+// A key file holds at most 98 definitions of 200 characters and its comments; what lies
+// beyond 256 KiB is not read.
+constexpr std::size_t kMaxKeyFile = 256 * 1024;
 constexpr int kInKey = 96, kOutKey = 97;
 
 void TrimBlanksLeft(std::string& s) {
@@ -117,13 +119,13 @@ void KeyTable::LoadExtraKeyFile(std::string_view name) {
 }
 
 bool KeyTable::ReadKeyFile(bool base, std::string& include) {
-  std::ifstream in(dos_.ResolveCase(directory_ + currentFile_ + ".KEY"), std::ios::binary);
-  if (!in) {
+  const FileRead file =
+      ReadRegularFile(dos_.ResolveCase(directory_ + currentFile_ + ".KEY"), kMaxKeyFile);
+  if (!file.ok) {
     error_ = -1;
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ForEachLine(text, [&](std::string line) { ProcessLine(std::move(line), base, include); });
+  ForEachLine(file.data, [&](std::string line) { ProcessLine(std::move(line), base, include); });
   return true;
 }
 

@@ -4,8 +4,8 @@
 #include <strings.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/file_read.h"
 
 namespace quillon {
 
@@ -90,10 +90,8 @@ std::string PortMap::ReadPortsFile() const {
     closedir(d);
   }
   if (path.empty()) return {};
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  // A few lines in practice; what lies beyond 64 KiB is not read.
+  return ReadRegularFile(path, 64 * 1024).data;
 }
 
 PortSpec PortMap::Lookup(int port) const {

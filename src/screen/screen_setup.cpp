@@ -1,8 +1,9 @@
 #include "screen/screen_setup.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/file_read.h"
 
 namespace quillon {
 
@@ -19,14 +20,10 @@ void ScreenSetup::SetDefaultColours() {
 }
 
 int ScreenSetup::LoadColours(const std::string& fileName) {
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (f == nullptr) return errno == ENOENT ? 2 : 5;
-  unsigned char buf[sizeof(ColourTable)];
-  const std::size_t got = std::fread(buf, 1, sizeof buf, f);
-  const bool closed = std::fclose(f) == 0;
-  if (got != sizeof buf) return 100;  // read past the end
-  if (!closed) return 5;
-  std::memcpy(&colours, buf, sizeof buf);
+  const FileRead f = ReadRegularFile(fileName, sizeof(ColourTable));
+  if (!f.ok) return f.error == ENOENT ? 2 : 5;
+  if (f.data.size() != sizeof(ColourTable)) return 100;  // read past the end
+  std::memcpy(&colours, f.data.data(), sizeof(ColourTable));
   return 0;
 }
 

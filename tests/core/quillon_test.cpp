@@ -186,6 +186,25 @@ TEST(MainLoop, NoFossilAnswerStopsWithExitCodeOne) {
   }
 }
 
+// A configuration that cannot be saved keeps the message the user knows; the log gets the
+// file and the system's reason beside it.
+TEST(MainLoop, FailedSaveLogsTheFileAndTheReason) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  // A directory where the new file would be written first: the save cannot go on.
+  std::filesystem::create_directory(l.dir.path() + "Quillon.cfg.tmp");
+  l.q.config().rec().Changed = true;
+  l.fake.keyboard.Extended(0x3F);  // F5, no definition
+  l.fake.keyboard.Type('\r');      // closes the error box
+  l.Drain();
+  EXPECT_EQ(l.fake.keyboard.Pending(), 0u);
+  const std::string log = l.dir.Read("Quillon.log");
+  EXPECT_NE(log.find("  Couldn't save the updated CFG file. " + l.dir.path() +
+                     "Quillon.cfg.tmp: File exists\r\n"),
+            std::string::npos)
+      << log;
+}
+
 // A stop request from outside reaches the program in whatever wait it is in: the greeting
 // window, a menu opened from the loop, an error box inside a command. Each time the run
 // ends through the orderly shutdown: exit code 0, the farewell, the line hung up and

@@ -4,8 +4,9 @@
 #include <strings.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "platform/file_read.h"
 
 namespace quillon {
 
@@ -133,10 +134,8 @@ std::string ReadAliasFile(const std::string& programDir) {
   }
   closedir(d);
   if (name.empty()) return {};
-  std::ifstream f(dir + (dir.back() == '/' ? "" : "/") + name, std::ios::binary);
-  std::ostringstream text;
-  text << f.rdbuf();
-  return text.str().substr(0, 1 << 20);
+  // What lies beyond 1 MiB is not read.
+  return ReadRegularFile(dir + (dir.back() == '/' ? "" : "/") + name, 1 << 20).data;
 }
 
 }  // namespace quillon

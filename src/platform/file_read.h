@@ -1,0 +1,70 @@
+// Reading a whole small file the safe way: opened without blocking (a FIFO or a device
+// cannot hold the program on a blank screen), taken only when it is a regular file, and
+// read up to a limit (a file that never ends, such as /dev/zero behind a link, cannot
+// fill the memory). Header-only, so Defdump, which links nothing else of the program,
+// uses it too.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace quillon {
+
+struct FileRead {
+  bool ok = false;   // a regular file, opened and read
+  int error = 0;     // errno when !ok; EINVAL for something that is no regular file
+  std::string data;  // at most the limit
+  bool cut = false;  // the file holds more than the limit
+  // The system's reason for a failure, for the log.
+  std::string Reason() const {
+    if (ok) return {};
+    if (error == EINVAL) return "not a regular file";
+    return std::strerror(error);
+  }
+};
+
+inline FileRead ReadRegularFile(const std::string& path, std::size_t limit) {
+  FileRead r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    r.error = errno;
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.error = S_ISREG(st.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    return r;
+  }
+  const std::size_t want =
+      st.st_size > 0 && static_cast<std::size_t>(st.st_size) < limit ? st.st_size : limit;
+  r.data.resize(want);
+  std::size_t got = 0;
+  while (got < r.data.size()) {
+    const ssize_t n = ::read(fd, r.data.data() + got, r.data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.error = errno;
+      ::close(fd);
+      r.data.clear();
+      return r;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  r.data.resize(got);
+  // A file that grew while we read, or a size the system does not know: one byte more
+  // tells whether anything lies beyond the limit.
+  char more;
+  r.cut = got == limit && ::read(fd, &more, 1) == 1;
+  ::close(fd);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace quillon
