@@ -1,0 +1,184 @@
+#include "browse/dir_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browse_fixture.h"
+#include "screen/utils.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// (DIR UP), SUB, then the files: a-very-long-..., alpha.txt, beta.bin, delta.doc, gamma.dat.
+struct BrowserEnv : ScreenEnv {
+  TempDir tmp;
+  std::string listFile = tmp.dir() + "UPLOAD.$T$";
+  BrowserEnv() {
+    fs::create_directory(tmp.path / "SUB");
+    tmp.Write("alpha.txt", std::string(1000, 'a'));
+    tmp.Write("beta.bin", std::string(2048, 'b'));
+    tmp.Write("gamma.dat", "g");
+    tmp.Write("Delta.doc", "d");
+    tmp.Write("a-very-long-linux-file-name.tar.gz", "z");
+  }
+  // Keys: "d" Down, "u" Up, "s" Space, "e" Enter, "x" Esc, "t" F10.
+  std::string Browse(const std::string& keys, bool tagging, DirList& list) {
+    for (char k : keys) {
+      switch (k) {
+        case 'd':
+          kb().Extended(scan::Down);
+          break;
+        case 'u':
+          kb().Extended(scan::Up);
+          break;
+        case 's':
+          kb().Type(' ');
+          break;
+        case 'e':
+          kb().Type(13);
+          break;
+        case 'x':
+          kb().Type(27);
+          break;
+        case 't':
+          kb().Extended(68);
+          break;
+      }
+    }
+    BuildDirList(fp.dos, tmp.dir(), "*.*", listFile, tagging, list);
+    return BrowseDirectory(wm, list);
+  }
+};
+
+TEST(DirBrowser, PickResults) {
+  struct Case {
+    const char* keys;
+    bool tagging;
+    std::string result;  // "@" for the list file; else a name in the directory, or empty
+  } cases[] = {
+      {"ddsdsdsde", true, "@"},
+      {"dddde", true, "beta.bin"},
+      {"ddse", false, "a-very-long-linux-file-name.tar.gz"},
+      {"dt", false, ""},
+      {"ddddt", true, "beta.bin"},
+      {"ddx", true, ""},
+      {"ddddddddddde", false, "gamma.dat"},  // Down stops at the last entry
+      {"dduuuddde", false, "alpha.txt"},
+  };
+  for (const Case& c : cases) {
+    BrowserEnv e;
+    DirList list;
+    const std::string result = e.Browse(c.keys, c.tagging, list);
+    if (c.result == "@") {
+      EXPECT_EQ(result, "@" + e.listFile) << c.keys;
+      std::string expected;
+      for (const char* name : {"a-very-long-linux-file-name.tar.gz", "alpha.txt", "beta.bin"})
+        expected += e.tmp.dir() + name + "\r\n";
+      EXPECT_EQ(e.tmp.Read("UPLOAD.$T$"), expected);
+    } else {
+      EXPECT_EQ(result, c.result.empty() ? "" : e.tmp.dir() + c.result) << c.keys;
+      EXPECT_FALSE(e.tmp.Has("UPLOAD.$T$")) << c.keys;
+    }
+    EXPECT_EQ(e.kb().Pending(), 0u) << c.keys;
+    EXPECT_FALSE(list.built) << "the entries are released at the end";
+  }
+}
+
+TEST(DirBrowser, ListShowsDirectoriesFirstSizesAndCutNames) {
+  BrowserEnv e;
+  e.tmp.Write("DESCRIPT.ION",
+              "ALPHA.TXT The first letter\r\n"
+              "NOTHERE.ZIP Nobody reads this\r\n"
+              "BETA.BIN " +
+                  std::string(60, 'x') +
+                  "\r\n"
+                  "GAMMA.DAT cut here\x04 not shown\r\n");
+  std::vector<std::string> rows;
+  e.idle.steps.push_back([&] {
+    for (int r = 0; r < 25; ++r) rows.push_back(e.Row(r));
+    e.kb().Type(27);
+  });
+  DirList list;
+  e.Browse("", true, list);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[1].find("(Directory)"), std::string::npos) << rows[1];
+  // Tag column, name cut or padded to 12, then "   <DIR>  " or size and "Kb ".
+  auto line = [](std::string name, int kb, const std::string& description) {
+    name.resize(12, ' ');
+    return "   " + name + (kb < 0 ? "   <DIR>  " : " " + IntToStr(kb, 5) + "Kb ") + description;
+  };
+  const std::string expected[] = {
+      line("(DIR UP)", -1, ""),
+      line("SUB", -1, ""),
+      line("a-very-long-linux-file-name.tar.gz", 0, ""),
+      line("alpha.txt", 0, "The first letter"),
+      line("beta.bin", 2, std::string(40, 'x')),
+      line("Delta.doc", 0, ""),
+      line("gamma.dat", 0, "cut here"),
+  };
+  for (int i = 0; i < 7; ++i) {
+    const std::string& want = expected[i];
+    EXPECT_EQ(rows[2 + i].substr(1, want.size() + 5), want + "     ") << i;
+  }
+  EXPECT_EQ(rows[9].substr(1, 40), std::string(40, ' '));
+}
+
+TEST(DirBrowser, SixHundredFilesListFiveHundredTwelve) {
+  ScreenEnv e;
+  TempDir tmp;
+  fs::create_directory(tmp.path / "ADIR");
+  fs::create_directory(tmp.path / "SUB");
+  for (int i = 0; i < 600; ++i) tmp.Write("f" + IntToStrZ(i, 3), "");
+  DirList list;
+  BuildDirList(e.fp.dos, tmp.dir(), "*.*", "", false, list);
+  ASSERT_EQ(list.entries.size(), kDirListMax);
+  EXPECT_EQ(list.entries[0].name, kDirUp);
+  EXPECT_EQ(list.entries[1].name, "ADIR");
+  EXPECT_EQ(list.entries[2].name, "SUB");
+  EXPECT_EQ(list.entries[3].name, "f000");
+  EXPECT_EQ(list.entries.back().name, "f508");
+  for (std::size_t i = 3; i < list.entries.size(); ++i) EXPECT_FALSE(list.entries[i].directory);
+}
+
+TEST(DirBrowser, DirUpReturnsToTheParentAndRootHasNone) {
+  BrowserEnv e;
+  e.tmp.Write("SUB/inner.txt", "i");
+  // Into SUB, look, back up with (DIR UP), look, leave.
+  std::string inSub, backUp;
+  e.idle.steps.push_back([&] {
+    inSub = e.Row(3);
+    e.kb().Type(13);
+  });
+  e.idle.steps.push_back([&] {
+    backUp = e.Row(3);
+    e.kb().Type(27);
+  });
+  DirList list;
+  e.Browse("de", false, list);
+  EXPECT_NE(inSub.find("inner.txt"), std::string::npos) << inSub;
+  EXPECT_NE(backUp.find("SUB"), std::string::npos) << backUp;
+  EXPECT_EQ(list.path, e.tmp.dir());
+
+  DirList root;
+  BuildDirList(e.fp.dos, "/", "*.*", "", false, root);
+  for (const DirEntry& entry : root.entries) EXPECT_NE(entry.name, kDirUp);
+}
+
+TEST(DirBrowser, NothingToListReturnsAtOnce) {
+  ScreenEnv e;
+  DirList list;
+  EXPECT_EQ(BrowseDirectory(e.wm, list), "");
+  TempDir tmp;
+  BuildDirList(e.fp.dos, tmp.dir() + "missing/", "*.*", "", true, list);
+  e.kb().Type(13);
+  e.kb().Type(' ');
+  e.kb().Type('+');
+  e.kb().Type(27);
+  EXPECT_EQ(BrowseDirectory(e.wm, list), "");
+}
+
+}  // namespace
+}  // namespace quillon
