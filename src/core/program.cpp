@@ -14,6 +14,7 @@
 #include "platform/posix_child_runner.h"
 #include "platform/sdl_speaker.h"
 #include "platform/terminal_guard.h"
+#include "transfer/default_protocols.h"
 
 namespace quillon {
 
@@ -62,6 +63,7 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
   SeedProgramDir(dos, programDir, FindDataDir(dos));
+  SeedProtocolFile(dos, programDir);
 
   TerminalGuard guard;
   if (!guard.Enter()) {

@@ -7,6 +7,7 @@
 #include "screen/field.h"
 #include "serial/fossil_ops.h"
 #include "serial/modem_strings.h"
+#include "transfer/external_terminal.h"
 
 namespace quillon {
 
@@ -23,12 +24,28 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       keys_(platform.dos),
       swapper_(platform, windows_, emu_, session_),
       macros_(session_, config_.rec(), platform.dos),
+      transfers_({platform, session_, config_, windows_, log_, modem_, swapper_, macros_, emsi_,
+                  autodetect_, programDir_,
+                  [this] { DrawStatusLine(windows_, session_, EntryName()); },
+                  [this](int code) { fatalExit = code; }}),
       menus_(windows_, config_, autodetect_, pending_),
       commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
                  swapper_, pending_, programDir_}) {
   log_.SetDir(programDir_);
   pending_.currentEntryName = [this] { return currentEntry_.Name.str(); };
   macros_.captureName = [this] { return capture_.name(); };
+  AttachTransfers();
+}
+
+void Quillon::AttachTransfers() {
+  macros_.password = [this] { return currentEntry_.Password.str(); };
+  pending_.startDownload = [this](int slot) { transfers_.StartDownload(slot); };
+  pending_.startUpload = [this](int slot) { transfers_.StartUpload(slot); };
+  pending_.askDirectory = [this](const std::string& title, const std::string& preset) {
+    return transfers_.AskDirectory(preset, title);
+  };
+  pending_.browseDirectory = [this](const std::string& dir) { transfers_.BrowseDirectory(dir); };
+  pending_.startExternalTerminal = [this] { StartExternalTerminal(transfers_); };
 }
 
 void Quillon::TerminalArea() { p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1); }

@@ -24,6 +24,7 @@
 #include "serial/phonebook_entry.h"
 #include "transfer/macros.h"
 #include "transfer/run_swapped.h"
+#include "transfer/transfer.h"
 
 namespace quillon {
 
@@ -116,6 +117,8 @@ class Quillon {
   int PortFromCommandLine() const;
   // Tells the line what a telnet board may ask: the terminal type and the window size.
   void TellLineAboutTerminal();
+  // Points the feature hooks at the transfers, the browser and the external terminal.
+  void AttachTransfers();
   int IdleBudgetMs();
 
   Platform& p_;
@@ -134,6 +137,7 @@ class Quillon {
   TriggerSet autodetect_;
   Swapper swapper_;
   MacroSet macros_;
+  Transfers transfers_;
   PendingFeatures pending_;
   PhonebookEntry currentEntry_{};
   ByteAction action_;      // of the last byte taken

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "browse_fixture.h"
+#include "scratch_dir.h"
 
 namespace quillon {
 namespace {
@@ -44,7 +44,7 @@ TEST(Descriptions, Cleaning) {
 }
 
 struct ImportEnv {
-  TempDir tmp;
+  ScratchDir tmp;
   std::string dl = tmp.dir() + "dl/";
   ScreenEnv screen;
   std::vector<std::pair<std::string, std::string>> logged;

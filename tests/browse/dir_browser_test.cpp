@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "browse_fixture.h"
+#include "scratch_dir.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // (DIR UP), SUB, then the files: a-very-long-..., alpha.txt, beta.bin, delta.doc, gamma.dat.
 struct BrowserEnv : ScreenEnv {
-  TempDir tmp;
+  ScratchDir tmp;
   std::string listFile = tmp.dir() + "UPLOAD.$T$";
   BrowserEnv() {
     fs::create_directory(tmp.path / "SUB");
@@ -128,7 +128,7 @@ TEST(DirBrowser, ListShowsDirectoriesFirstSizesAndCutNames) {
 
 TEST(DirBrowser, SixHundredFilesListFiveHundredTwelve) {
   ScreenEnv e;
-  TempDir tmp;
+  ScratchDir tmp;
   fs::create_directory(tmp.path / "ADIR");
   fs::create_directory(tmp.path / "SUB");
   for (int i = 0; i < 600; ++i) tmp.Write("f" + IntToStrZ(i, 3), "");
@@ -171,7 +171,7 @@ TEST(DirBrowser, NothingToListReturnsAtOnce) {
   ScreenEnv e;
   DirList list;
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
-  TempDir tmp;
+  ScratchDir tmp;
   BuildDirList(e.fp.dos, tmp.dir() + "missing/", "*.*", "", true, list);
   e.kb().Type(13);
   e.kb().Type(' ');

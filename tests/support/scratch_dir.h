@@ -1,4 +1,5 @@
-// A temporary directory and a screen with the scripted keyboard for the browser tests.
+// A scratch directory with its files, and a screen with the scripted keyboard and a
+// stepping idle wait, for tests of the browser and the transfers.
 #pragma once
 
 #include <stdlib.h>
@@ -14,13 +15,13 @@
 
 namespace quillon {
 
-struct TempDir {
+struct ScratchDir {
   std::filesystem::path path;
-  TempDir() {
+  ScratchDir() {
     char tmpl[] = "/tmp/quillon-browse-XXXXXX";
     path = mkdtemp(tmpl);
   }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
   std::string dir() const { return path.string() + "/"; }
   void Write(const std::string& name, const std::string& content) const {
     std::ofstream(path / name, std::ios::binary) << content;

@@ -1,0 +1,207 @@
+#include "transfer/transfer.h"
+
+#include "browse/descriptions.h"
+#include "browse/dir_browser.h"
+#include "screen/field.h"
+#include "screen/utils.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr std::size_t kFieldMax = kMaxString;
+constexpr int kReadyRow = 24;
+constexpr std::int32_t kReadyTenths = 30;
+constexpr int kAlarmToneMs = 200;
+constexpr int kAlarmTones[] = {1000, 1500, 1000, 500};
+constexpr std::size_t kLogValueMax = 79;
+
+// Macro names are found without regard to case.
+bool Contains(std::string text, const char* macro) {
+  NormaliseBrackets(text);
+  return text.find(macro) != std::string::npos;
+}
+
+// One line of input in a small window. The field is the middle one of three, so that the
+// editor's focus tells Esc (which leaves it where it was) from the keys that accept.
+bool AskLine(WindowManager& wm, int x, int y, int width, int visible, std::string_view title,
+             std::string_view prompt, std::string& value) {
+  Window w;
+  if (!wm.OpenWindow(x, y, width, 1, title, 1, w)) return false;
+  FieldEditor editor(wm);
+  DialogState d{.Current = 1, .FieldCount = 3, .Leave = false, .FirstPass = false};
+  editor.FieldEdit(1, 1, d, prompt, visible, static_cast<int>(kFieldMax), value);
+  wm.CloseWindow(w);
+  return d.Current != 1;
+}
+
+}  // namespace
+
+bool DriverExists(const Dos& dos, const std::string& program) {
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return FileExists(dos, program);
+  std::string path = dos.GetEnv("PATH");
+  while (!path.empty()) {
+    std::string dir = TakeToken(path, ":");
+    if (dir.empty()) dir = ".";
+    if (dos.Exists(dir + "/" + program)) return true;
+  }
+  return false;
+}
+
+std::string Transfers::AskDirectory(const std::string& preset, const std::string& title) {
+  const Dos& dos = c_.platform.dos;
+  std::string path = preset;
+  for (;;) {
+    if (!AskLine(c_.windows, 1, 10, 78, 70, title, "Path: ", path)) return {};
+    std::string dir = path;
+    NormaliseDir(dos, dir, kFieldMax);
+    if (DirExists(dos, dir)) return dir;
+  }
+}
+
+std::string Transfers::AskFileName(const std::string& title) {
+  std::string name;
+  do {
+    if (!AskLine(c_.windows, 28, 10, 24, 12, title, "Filename: ", name)) return {};
+  } while (name.find(' ') != std::string::npos);
+  return name;
+}
+
+bool Transfers::PrepareTransferCommand(std::string commandLine, bool batch, bool bidirectional,
+                                       PreparedCommand& out) {
+  // Macro names are matched without regard to case; the rest of the text is left as it
+  // is typed, since host file names are case-sensitive.
+  MacroList macros = c_.macros.TransferSet();
+  if (Contains(commandLine, "[ASKNAME]")) {
+    const std::string name = AskFileName("(Filename?)");
+    if (name.empty()) return false;
+    macros.push_back({"[ASKNAME]", name});
+  }
+  if (Contains(commandLine, "[UPFILE]")) {
+    std::string dir = AskDirectory(UploadDir(), "(Upload directory)");
+    if (dir.empty() && !bidirectional) return false;
+    if (dir.empty()) dir = c_.platform.dos.FullPath(".") + "/";
+    DirList list;
+    BuildDirList(c_.platform.dos, dir, "*.*", c_.programDir + kUploadListName, batch, list);
+    const std::string picked = quillon::BrowseDirectory(c_.windows, list);
+    if (picked.empty() && !bidirectional) return false;
+    macros.push_back({"[UPFILE]", picked});
+  }
+  const std::string text = ReplaceMacros(commandLine, macros);
+  if (text.size() > kMaxDriverLine) {
+    ErrorBox(c_.windows, kLineTooLong);
+    return false;
+  }
+  out.text = text;
+  out.args = SplitArguments(commandLine, macros);
+  return true;
+}
+
+std::string Transfers::DownloadDir() const {
+  const std::string dir = c_.config.rec().DownloadDir.str();
+  return dir.empty() ? c_.platform.dos.FullPath(".") + "/" : dir;
+}
+
+std::string Transfers::UploadDir() const {
+  const std::string dir = c_.config.rec().UploadDir.str();
+  return dir.empty() ? c_.platform.dos.FullPath(".") + "/" : dir;
+}
+
+void Transfers::BrowseDirectory(const std::string& dir) {
+  DirList list;
+  BuildDirList(c_.platform.dos, dir, "*.*", "", false, list);
+  quillon::BrowseDirectory(c_.windows, list);
+}
+
+void Transfers::LogFileDescription(const std::string& name, const std::string& description) {
+  c_.log.WriteLog("FILE: " + name.substr(0, kLogValueMax));
+  c_.log.WriteLog("DESC: " + description.substr(0, kLogValueMax));
+}
+
+bool Transfers::ReopenLine() {
+  const SessionState& s = c_.session;
+  if (c_.modem.OpenLine(s.port, s.speed, s.eightN1 ? 8 : 7, s.eightN1 ? 'N' : 'E', 1)) return true;
+  ErrorBox(c_.windows, "The program couldn't find a fossil driver!");
+  if (c_.fatalStop) c_.fatalStop(1);
+  return false;
+}
+
+void Transfers::ClearTriggerHistories() {
+  c_.modem.results().TriggerClearHistory();
+  c_.emsi.TriggerClearHistory();
+  c_.autodetect.TriggerClearHistory();
+}
+
+void Transfers::ReadyPrompt() {
+  Platform& p = c_.platform;
+  TextConsole& con = p.console;
+  con.GotoXY(1, kReadyRow);
+  con.ClrEol();
+  con.Write(" Ready... Press a key...");
+  if (!c_.session.alarm) {
+    ReadKeyTimeout(p, kReadyTenths);
+    return;
+  }
+  // The tones go round until a key comes or the time is up.
+  const std::int64_t end = p.clock.MonotonicMs() + kReadyTenths * 100;
+  for (std::size_t i = 0; !p.keyboard.KeyPressed() && p.clock.MonotonicMs() < end; ++i) {
+    p.speaker.Tone(kAlarmTones[i % std::size(kAlarmTones)]);
+    const std::int64_t toneEnd = std::min(end, p.clock.MonotonicMs() + kAlarmToneMs);
+    while (!p.keyboard.KeyPressed() && p.clock.MonotonicMs() < toneEnd)
+      GiveTimeSlice(p, static_cast<int>(toneEnd - p.clock.MonotonicMs()));
+  }
+  p.speaker.Silence();
+  if (p.keyboard.KeyPressed()) ReadKeyEx(p);
+}
+
+void Transfers::Start(int slot, bool download) {
+  if (slot < 1 || slot > kProtocolSlots) return;
+  Platform& p = c_.platform;
+  TextConsole& con = p.console;
+  const ProtocolDef& def = c_.config.block.protocols[slot - 1];
+  const int x = con.WhereX(), y = con.WhereY();
+
+  std::string command = download ? def.DownloadCmd.str() : def.UploadCmd.str();
+  TrimRight(command);
+  const std::string driver = def.DriverProgram.str();
+  if (command.empty() || !DriverExists(p.dos, driver)) {
+    ErrorBox(c_.windows, kCantStart);
+    return;
+  }
+  PreparedCommand prepared;
+  if (!PrepareTransferCommand(command, def.Batch.get(), def.Bidirectional.get(), prepared)) return;
+  c_.log.WriteLog((download ? "DOWNLOAD: " : "UPLOAD: ") + StripTilde(def.MenuName.str()));
+
+  SavedRect screen;
+  c_.windows.SaveRect(0, 0, p.video.Cols() - 1, p.video.Rows() - 1, screen);
+  con.ClrScr();
+  con.WriteLn();
+  const int port = c_.session.port;
+  if (def.CloseFossil.get()) p.fossil.Deinit(port);
+
+  con.WriteLn(driver + " " + prepared.text);
+  std::vector<std::string> argv{driver};
+  argv.insert(argv.end(), prepared.args.begin(), prepared.args.end());
+  ChildOptions options;
+  options.workDir = download ? DownloadDir() : UploadDir();
+  if (!def.CloseFossil.get()) options.linePort = port;
+  c_.swapper.RunSwapped(argv, options);
+
+  if (!ReopenLine()) return;
+  ClearTriggerHistories();
+  // The lists are checked on the transfer screen, so the terminal screen comes back as
+  // it was.
+  if (download)
+    CheckDownloads(p.dos, con, DownloadDir(), [this](const std::string& n, const std::string& d) {
+      LogFileDescription(n, d);
+    });
+  ReadyPrompt();
+
+  con.ClrScr();
+  if (c_.drawStatusLine) c_.drawStatusLine();
+  c_.windows.RestoreRect(screen);
+  con.GotoXY(x, y);
+}
+
+}  // namespace quillon

@@ -1,0 +1,267 @@
+#include "transfer/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scratch_dir.h"
+#include "screen/utils.h"
+#include "transfer/external_terminal.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's pieces a transfer touches, on a scratch program directory with a download
+// and an upload directory; COM2 at 38400 bit/s; slot 1 a ZMODEM driver that exists.
+struct TransferEnv : ScreenEnv {
+  ScratchDir home;
+  std::string programDir = home.dir();
+  std::string down = home.dir() + "down/", up = home.dir() + "up/";
+  SessionState session;
+  Configuration config;
+  SessionLog log{fp.clock, fp.console, fp.dos};
+  ModemControl modem{p, session, config.rec(), wm};
+  Emulations emu{p};
+  Swapper swapper{p, wm, emu, session};
+  MacroSet macros{session, config.rec(), fp.dos};
+  TriggerSet emsi, autodetect;
+  int statusLines = 0, fatal = -1;
+  Transfers transfers{{p, session, config, wm, log, modem, swapper, macros, emsi, autodetect,
+                       programDir, [this] { ++statusLines; }, [this](int c) { fatal = c; }}};
+
+  TransferEnv() {
+    fs::create_directory(home.path / "down");
+    fs::create_directory(home.path / "up");
+    log.SetDir(programDir);
+    session.port = 1;
+    session.speed = 38400;
+    session.realSpeed = 14400;
+    session.alarm = false;
+    ConfigRecord& r = config.rec();
+    r.DownloadDir = down;
+    r.UploadDir = up;
+    r.ExtTermProgram = "VT.EXE";
+    r.ExtTermParams = "[COM] /S0 /V";
+    ProtocolDef& z = config.block.protocols[0];
+    z.MenuName = "~Zmodem";
+    z.DriverProgram = "/bin/true";
+    z.DownloadCmd = "rz -b";
+    z.UploadCmd = "sz -b [UPFILE]";
+    z.Batch = true;
+    macros.password = [] { return std::string("secret"); };
+    fp.fossil.carrier = true;
+  }
+  void Keys(const char* typed) { kb().Type(typed); }
+  std::string Log() const { return const_cast<ScratchDir&>(home).Read("Quillon.log"); }
+  bool Prepare(const std::string& line, PreparedCommand& out, bool batch = false,
+               bool bidirectional = false) {
+    return transfers.PrepareTransferCommand(line, batch, bidirectional, out);
+  }
+};
+
+TEST(PrepareTransferCommand, MacroTable) {
+  struct Case {
+    const char* line;
+    const char* keys;
+    std::vector<std::string> args;
+    std::size_t keysLeft = 0;
+  } cases[] = {
+      {"[FOSS] [BAUD]", "", {"1", "38400"}},
+      {"[foss] [baud]", "", {"1", "38400"}},
+      {"-p[Com] [REALBAUD]", "", {"-p2", "14400"}},
+      // Only the transfer macros: these stay as written.
+      {"[UPDIR] [PASSWORD] [editor]", "", {"[UPDIR]", "[PASSWORD]", "[editor]"}},
+      {"-o [downdir]x", "", {"-o", "DOWN/x"}},
+      // Asked once, both replaced; the second answer stays unread.
+      {"[ASKNAME] to [askname]", "a.txt\rb.txt\r", {"a.txt", "to", "a.txt"}, 6},
+      // An answer with a blank is asked again.
+      {"get [ASKNAME]", "my file\rfile\r", {"get", "file"}},
+      // Host text between brackets keeps its case.
+      {"rx /music/song[live].mp3", "", {"rx", "/music/song[live].mp3"}},
+  };
+  for (const Case& c : cases) {
+    TransferEnv e;
+    e.Keys(c.keys);
+    PreparedCommand out;
+    ASSERT_TRUE(e.Prepare(c.line, out)) << c.line;
+    std::vector<std::string> want = c.args;
+    for (std::string& a : want) ReplaceAll(a, "DOWN/", e.down);
+    EXPECT_EQ(out.args, want) << c.line;
+    EXPECT_EQ(e.kb().Pending(), c.keysLeft) << c.line;
+  }
+  // In a key definition the same two macros are replaced.
+  TransferEnv e;
+  std::string key = "[UPDIR] [PASSWORD]";
+  e.macros.ExpandMacros(key);
+  EXPECT_EQ(key, e.up + " secret");
+}
+
+TEST(PrepareTransferCommand, CancelledOrTooLong) {
+  {
+    TransferEnv e;
+    e.kb().Type(27);
+    PreparedCommand out;
+    EXPECT_FALSE(e.Prepare("rx [ASKNAME]", out));
+  }
+  {
+    // Refused whole, never cut.
+    TransferEnv e;
+    e.config.rec().DownloadDir = "/" + std::string(70, 'd') + "/";
+    std::string shown;
+    e.idle.steps.push_back([&] {
+      shown = e.fp.video.Dump();
+      e.kb().Type(13);
+    });
+    PreparedCommand out;
+    EXPECT_FALSE(e.Prepare("[DOWNDIR] [DOWNDIR]", out));
+    EXPECT_NE(shown.find(kLineTooLong), std::string::npos) << shown;
+    EXPECT_TRUE(e.Prepare("[DOWNDIR]", out));
+  }
+}
+
+TEST(PrepareTransferCommand, UploadFilePicks) {
+  struct Case {
+    const char* keys;  // the directory prompt, then the browser: d Down, s Space, e Enter
+    bool batch, bidirectional, ready;
+    std::vector<std::string> args;  // "@" for the list file, "UP/" for the upload directory
+  } cases[] = {
+      // Enter takes the upload directory; three tagged, Enter on a fourth.
+      {"\rdsdsdsde", true, false, true, {"-b", "@"}},
+      // Nothing tagged: the highlighted file; without batch, Space tags nothing.
+      {"\rddde", true, false, true, {"-b", "UP/c.bin"}},
+      {"\rdse", false, false, true, {"-b", "UP/a.bin"}},
+      {"\x1b", false, false, false, {}},
+      {"\r\x1b", false, false, false, {}},
+      // A bidirectional protocol goes on without a file.
+      {"\x1b\x1b", false, true, true, {"-b"}},
+  };
+  for (const Case& c : cases) {
+    TransferEnv e;
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+      e.home.Write("up/" + std::string(name), name);
+    for (const char* k = c.keys; *k; ++k) {
+      if (*k == 'd')
+        e.kb().Extended(scan::Down);
+      else if (*k == 's')
+        e.kb().Type(' ');
+      else if (*k == 'e')
+        e.kb().Type(13);
+      else
+        e.kb().Type(static_cast<std::uint8_t>(*k));
+    }
+    PreparedCommand out;
+    ASSERT_EQ(e.Prepare("-b [UPFILE]", out, c.batch, c.bidirectional), c.ready) << c.keys;
+    std::vector<std::string> want = c.args;
+    for (std::string& a : want) {
+      if (a == "@") a = "@" + e.programDir + kUploadListName;
+      ReplaceAll(a, "UP/", e.up);
+    }
+    if (c.ready) {
+      EXPECT_EQ(out.args, want) << c.keys;
+    }
+    if (want.size() > 1 && want[1][0] == '@') {
+      EXPECT_EQ(e.home.Read(kUploadListName),
+                e.up + "a.bin\r\n" + e.up + "b.bin\r\n" + e.up + "c.bin\r\n");
+    }
+  }
+}
+
+TEST(StartDownload, RunsTheDriverAndRestoresEverything) {
+  TransferEnv e;
+  e.fp.console.Write("the terminal screen");
+  const std::string before = e.fp.video.Dump();
+  e.home.Write("down/file.zip", "z");
+  e.home.Write("down/0000ABCD.I01", "file.zip A fine file [1]\r\n");
+  e.autodetect.TriggerAdd(
+      "**\x18"
+      "B00",
+      1);
+  for (char ch : std::string("**\x18")) e.autodetect.TriggerFeed(static_cast<std::uint8_t>(ch));
+  const int inits = e.fp.fossil.inits;
+
+  e.transfers.StartDownload(1);
+
+  ASSERT_EQ(e.fp.child.requests.size(), 1u);
+  const ChildRequest& r = e.fp.child.requests[0];
+  EXPECT_EQ(r.argv, (std::vector<std::string>{"/bin/true", "rz", "-b"}));
+  EXPECT_EQ(r.workDir, e.down);
+  EXPECT_EQ(e.fp.fossil.deinits, 0);
+  EXPECT_EQ(e.fp.fossil.inits, inits + 1) << "the line is opened again";
+  EXPECT_EQ(e.fatal, -1);
+  EXPECT_EQ(e.statusLines, 1);
+  // What came before the transfer cannot complete a start string afterwards.
+  for (char ch : std::string("B00"))
+    EXPECT_EQ(e.autodetect.TriggerFeed(static_cast<std::uint8_t>(ch)), 0);
+  const std::string log = e.Log();
+  EXPECT_NE(log.find("DOWNLOAD: Zmodem\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("FILE: FILE.ZIP\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("DESC: A fine file\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(e.home.Has("down/0000ABCD.I01"));
+  // The terminal screen is back as it was.
+  EXPECT_EQ(e.fp.video.Dump(), before);
+}
+
+TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
+  std::vector<std::string> screens;
+  TransferEnv d;
+  d.config.block.protocols[0].CloseFossil = true;
+  d.fp.child.result.dosError = 2;
+  d.idle.steps.push_back([&] {
+    screens.push_back(d.fp.video.Dump());
+    d.kb().Type(13);
+  });
+  d.transfers.StartDownload(1);
+  EXPECT_EQ(d.fp.fossil.deinits, 1);
+  EXPECT_EQ(d.fp.child.requests.size(), 1u);
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(screens.back().find(kSwapError), std::string::npos) << screens.back();
+  EXPECT_NE(d.Log().find("DOWNLOAD: Zmodem"), std::string::npos);
+}
+
+TEST(StartDownload, MissingInformationIsRefused) {
+  struct Case {
+    const char* driver;
+    const char* command;
+  } cases[] = {{"/bin/true", ""}, {"/bin/true", "   "}, {"/no/such/driver", "rz"}, {"", "rz"}};
+  for (const Case& c : cases) {
+    TransferEnv e;
+    e.config.block.protocols[2].DriverProgram = c.driver;
+    e.config.block.protocols[2].DownloadCmd = c.command;
+    std::string shown;
+    e.idle.steps.push_back([&] {
+      shown = e.fp.video.Dump();
+      e.kb().Type(13);
+    });
+    e.transfers.StartDownload(3);
+    EXPECT_NE(shown.find(kCantStart), std::string::npos) << c.driver << shown;
+    EXPECT_TRUE(e.fp.child.requests.empty());
+    EXPECT_EQ(e.Log(), "");
+  }
+}
+
+TEST(ExternalTerminal, FactoryParametersAndThePortComesBack) {
+  TransferEnv e;
+  e.fp.child.result.dosError = 2;  // VT.EXE does not exist here
+  e.idle.steps.push_back([&] { e.kb().Type(13); });
+  const int inits = e.fp.fossil.inits;
+  StartExternalTerminal(e.transfers);
+  ASSERT_EQ(e.fp.child.requests.size(), 1u);
+  EXPECT_EQ(e.fp.child.requests[0].argv, (std::vector<std::string>{"VT.EXE", "2", "/S0", "/V"}));
+  EXPECT_EQ(e.fp.child.requests[0].lineFd, -1);
+  EXPECT_EQ(e.fp.fossil.deinits, 1);
+  EXPECT_EQ(e.fp.fossil.inits, inits + 1);
+  const std::string log = e.Log();
+  EXPECT_NE(log.find("External: Terminal\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Back from external terminal\r\n"), std::string::npos) << log;
+
+  TransferEnv k;
+  k.config.rec().ExtTermParams = "[UPDIR] [baud]";
+  StartExternalTerminal(k.transfers);
+  ASSERT_EQ(k.fp.child.requests.size(), 1u);
+  EXPECT_EQ(k.fp.child.requests[0].argv, (std::vector<std::string>{"VT.EXE", "[UPDIR]", "38400"}));
+}
+
+}  // namespace
+}  // namespace quillon
