@@ -220,7 +220,8 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
 
   if (firstTime && cmd_.HasOption("QUIET")) {
     session_.alarm = false;
-    emu_.SetRemoteBell(true);
+    emu_.SetRemoteBell(false);
+    emu_.sound().muted = true;  // no remote bell or music for the whole run
   } else {
     session_.alarm = rec.AlarmNoise.get();
     emu_.SetRemoteBell(rec.RemoteNoise.get());

@@ -1,11 +1,11 @@
-// ANSI as boards send it: ESC [ parameters and one of the final letters A B C D H J K f m
-// n s u; ESC [M opens a tune for the music player that the next control character ends.
+// ANSI as boards send it: ESC [ parameters and a final byte (40h..7Eh); the final letters
+// A B C D H J K f m n s u do something, every other one ends a sequence that is ignored.
+// ESC [M opens a tune for the music player that the next control character ends.
 // Deliberate differences from ANSI X3.64 as other terminals read it: parameters are taken
-// from the end and wrap modulo 256 (every byte but ";" counts as a digit); a sequence with
-// another final letter stays open until one of ours arrives; J erases whole rows; SGR 1
-// and 4 replace the foreground (clearing blink) and SGR 0 keeps the colour index; only
-// cursor position reports are answered (6n); an m with more than 16 parameters applies
-// the first 16.
+// from the end and wrap modulo 256 (every byte but ";" counts as a digit); J erases whole
+// rows; SGR 1 and 4 replace the foreground (clearing blink); only cursor position reports
+// are answered (6n), and never one with a private marker ("ESC [?6n"); private-marker
+// sequences are ignored; an m with more than 16 parameters applies the first 16.
 #include "emulation/ansi.h"
 
 namespace quillon {
@@ -15,30 +15,28 @@ constexpr std::uint8_t kNormalFg[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kBrightFg[8] = {8, 12, 10, 14, 9, 13, 11, 15};
 constexpr std::uint8_t kBackground[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr bool IsFinal(std::uint8_t b) {
-  switch (b) {
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'J':
-    case 'K':
-    case 'f':
-    case 'm':
-    case 'n':
-    case 's':
-    case 'u':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
-AnsiEmulation::AnsiEmulation(Platform& p, MusicPlayer& music)
-    : console_(p.console), speaker_(p.speaker), clock_(p.clock), music_(music) {
+const std::array<AnsiEmulation::Handler, 63> AnsiEmulation::kHandlers = [] {
+  std::array<Handler, 63> t{};
+  auto on = [&t](char final, Handler h) { t[final - 0x40] = h; };
+  on('A', &AnsiEmulation::CursorUp);
+  on('B', &AnsiEmulation::CursorDown);
+  on('C', &AnsiEmulation::CursorForward);
+  on('D', &AnsiEmulation::CursorBackward);
+  on('H', &AnsiEmulation::CursorPosition);
+  on('f', &AnsiEmulation::CursorPosition);
+  on('J', &AnsiEmulation::EraseInDisplay);
+  on('K', &AnsiEmulation::EraseInLine);
+  on('m', &AnsiEmulation::SelectGraphicRendition);
+  on('n', &AnsiEmulation::DeviceStatusReport);
+  on('s', &AnsiEmulation::SaveCursor);
+  on('u', &AnsiEmulation::RestoreCursor);
+  return t;
+}();
+
+AnsiEmulation::AnsiEmulation(Platform& p, MusicPlayer& music, RemoteSound& sound)
+    : console_(p.console), video_(p.video), sound_(sound), music_(music) {
   Reset();
 }
 
@@ -53,7 +51,7 @@ void AnsiEmulation::Reset() {
   fgIndex_ = 7;
   savedX_ = savedY_ = 0;
   capture_.Clear();
-  area_ = AreaOf(console_.video());
+  area_ = AreaOf(video_);
   music_.Reset();
 }
 
@@ -63,7 +61,7 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
       if (b == '[' && prev_ == 27) {
         index_ = 1;
         seq_[1] = '[';
-        state_ = State::Sequence;
+        state_ = State::Opened;
         return;
       }
       prev_ = b;
@@ -72,7 +70,7 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
         case 27:
           return;
         case 7:
-          if (!bellSilenced) BellSweep(speaker_, clock_);
+          if (!bellSilenced) sound_.Bell();
           return;
         case 9:
           for (int i = 0; i < 8; ++i) TeletypeWrite(console_, ' ');
@@ -86,30 +84,48 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
           capture_.Set(static_cast<char>(b));
           return;
       }
-    case State::Sequence:
+    case State::Opened:
       if (b == 'M') {
         state_ = State::Music;
+        music_.StartTune();
         return;
       }
-      seq_[++index_] = b;
-      if (IsFinal(b)) {
-        Execute(b);
-        index_ = 0;
-        state_ = State::Text;
-        prev_ = 0;
-      }
+      state_ = State::Sequence;
+      Collect(b);
+      return;
+    case State::Sequence:
+      Collect(b);
       return;
     case State::Music:
       if (b < 32) {
         state_ = State::Text;
         prev_ = 0;
         index_ = 0;
-        speaker_.Silence();
+        sound_.speaker().Silence();
       } else if (!bellSilenced) {
         music_.Feed(b);
       }
       return;
   }
+}
+
+// Every byte up to the final one (40h..7Eh) is collected, control characters included.
+void AnsiEmulation::Collect(std::uint8_t b) {
+  seq_[++index_] = b;
+  if (b < 0x40 || b > 0x7E) return;
+  Execute(b);
+  index_ = 0;
+  state_ = State::Text;
+  prev_ = 0;
+}
+
+void AnsiEmulation::Execute(std::uint8_t final) {
+  const Handler h = kHandlers[final - 0x40];
+  // A private marker (< = > ?) after the "[" makes it a private sequence: ours are not.
+  if (h == nullptr || (seq_[2] >= 0x3C && seq_[2] <= 0x3F)) return;
+  --index_;                // off the final byte
+  area_ = AreaOf(video_);  // 25 or 50 lines may have changed since the last one
+  (this->*h)(console_.WhereX(), console_.WhereY());
 }
 
 std::uint8_t AnsiEmulation::Pop(bool defaultOne) { return PopParameter(seq_, index_, defaultOne); }
@@ -126,7 +142,75 @@ void AnsiEmulation::SetBackground(std::uint8_t c) {
   console_.SetTextAttr(static_cast<std::uint8_t>((console_.TextAttr() & 0x8F) | (c << 4)));
 }
 
-void AnsiEmulation::Rendition() {
+void AnsiEmulation::CursorUp(int x, int y) {
+  const int n = Pop(true);
+  if (y > 1) console_.GotoXY(x, y - n < 1 ? 1 : y - n);
+}
+
+void AnsiEmulation::CursorDown(int x, int y) {
+  const int n = Pop(true);
+  if (y < area_.rows) Goto(x, y + n > area_.rows ? area_.rows : y + n);
+}
+
+void AnsiEmulation::CursorForward(int x, int y) {
+  const int n = Pop(true);
+  if (x < area_.cols) Goto(x + n > area_.cols ? area_.cols : x + n, y);
+  capture_.AppendRepeated(' ', n);
+}
+
+void AnsiEmulation::CursorBackward(int x, int y) {
+  const int n = Pop(true);
+  const int moved = n < x - 1 ? n : x - 1;
+  console_.GotoXY(x - moved, y);
+  capture_.AppendRepeated('\b', moved);
+}
+
+void AnsiEmulation::CursorPosition(int, int) {
+  if (seq_[index_] == '[') {
+    console_.GotoXY(1, 1);
+    return;
+  }
+  int col, row;
+  PopPosition(seq_, index_, col, row);
+  Goto(col, row);
+}
+
+void AnsiEmulation::EraseInDisplay(int x, int y) {
+  switch (Pop(false)) {
+    case 0:
+      EraseRows(console_, y, area_.rows);
+      console_.GotoXY(x, y);
+      break;
+    case 1:
+      EraseRows(console_, 1, y);
+      console_.GotoXY(x, y);
+      break;
+    case 2:
+      console_.ClrScr();
+      if (!bbs) console_.GotoXY(x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+void AnsiEmulation::EraseInLine(int x, int y) {
+  switch (Pop(false)) {
+    case 0:
+      console_.ClrEol();
+      break;
+    case 1:
+      EraseToCursor(console_, x);
+      break;
+    case 2:
+      EraseLine(console_, x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+void AnsiEmulation::SelectGraphicRendition(int, int) {
   std::uint8_t values[256];
   int count = 0;
   do {
@@ -139,6 +223,7 @@ void AnsiEmulation::Rendition() {
     if (n == 0) {
       console_.SetTextAttr(7);
       bold_ = blink_ = false;
+      fgIndex_ = 7;
     } else if (n == 1) {
       SetForeground(kBrightFg[fgIndex_]);
       bold_ = true;
@@ -160,93 +245,15 @@ void AnsiEmulation::Rendition() {
   }
 }
 
-void AnsiEmulation::Execute(std::uint8_t letter) {
-  --index_;  // off the final letter
-  const int x = console_.WhereX(), y = console_.WhereY();
-  switch (letter) {
-    case 'A': {
-      const int n = Pop(true);
-      if (y > 1) console_.GotoXY(x, y - n < 1 ? 1 : y - n);
-      break;
-    }
-    case 'B': {
-      const int n = Pop(true);
-      if (y < area_.rows) Goto(x, y + n > area_.rows ? area_.rows : y + n);
-      break;
-    }
-    case 'C': {
-      const int n = Pop(true);
-      if (x < area_.cols) Goto(x + n > area_.cols ? area_.cols : x + n, y);
-      capture_.AppendRepeated(' ', n);
-      break;
-    }
-    case 'D': {
-      const int n = Pop(true);
-      const int moved = n < x - 1 ? n : x - 1;
-      console_.GotoXY(x - moved, y);
-      capture_.AppendRepeated('\b', moved);
-      break;
-    }
-    case 'H':
-    case 'f': {
-      if (seq_[index_] == '[') {
-        console_.GotoXY(1, 1);
-        break;
-      }
-      int col, row;
-      PopPosition(seq_, index_, col, row);
-      Goto(col, row);
-      break;
-    }
-    case 'J':
-      switch (Pop(false)) {
-        case 0:
-          EraseRows(console_, y, area_.rows);
-          console_.GotoXY(x, y);
-          break;
-        case 1:
-          EraseRows(console_, 1, y);
-          console_.GotoXY(x, y);
-          break;
-        case 2:
-          console_.ClrScr();
-          if (!bbs) console_.GotoXY(x, y);
-          break;
-        default:
-          break;
-      }
-      break;
-    case 'K':
-      switch (Pop(false)) {
-        case 0:
-          console_.ClrEol();
-          break;
-        case 1:
-          EraseToCursor(console_, x);
-          break;
-        case 2:
-          EraseLine(console_, x, y);
-          break;
-        default:
-          break;
-      }
-      break;
-    case 'm':
-      Rendition();
-      break;
-    case 'n':
-      if (Pop(false) == 6) reply_.Set("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "R");
-      break;
-    case 's':
-      savedX_ = x;
-      savedY_ = y;
-      break;
-    case 'u':
-      Goto(savedX_, savedY_);
-      break;
-    default:
-      break;
-  }
+void AnsiEmulation::DeviceStatusReport(int x, int y) {
+  if (Pop(false) == 6) reply_.Set("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "R");
 }
+
+void AnsiEmulation::SaveCursor(int x, int y) {
+  savedX_ = x;
+  savedY_ = y;
+}
+
+void AnsiEmulation::RestoreCursor(int, int) { Goto(savedX_, savedY_); }
 
 }  // namespace quillon

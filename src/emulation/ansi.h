@@ -2,19 +2,21 @@
 // interpreter of AVATAR/0+.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "emulation/common.h"
 #include "emulation/music.h"
+#include "emulation/remote_sound.h"
 #include "platform/platform.h"
 
 namespace quillon {
 
 class AnsiEmulation {
  public:
-  AnsiEmulation(Platform& p, MusicPlayer& music);
+  AnsiEmulation(Platform& p, MusicPlayer& music, RemoteSound& sound);
 
   // Everything to its initial state; rereads the area size; resets the music player.
   void Reset();
@@ -38,19 +40,36 @@ class AnsiEmulation {
   bool bbs = false;
 
  private:
-  enum class State : std::uint8_t { Text, Sequence, Music };
+  // A control sequence's handler, by its final byte (40h..7Eh); x, y: the cursor.
+  using Handler = void (AnsiEmulation::*)(int x, int y);
+  static const std::array<Handler, 63> kHandlers;
+
+  // Opened: right after ESC [, where "M" starts a tune.
+  enum class State : std::uint8_t { Text, Opened, Sequence, Music };
 
   void PutSpecial(std::uint8_t b);
-  void Execute(std::uint8_t letter);
+  void Collect(std::uint8_t b);
+  void Execute(std::uint8_t final);
   std::uint8_t Pop(bool defaultOne);
   void Goto(int x, int y);
-  void Rendition();
   void SetForeground(std::uint8_t c);
   void SetBackground(std::uint8_t c);
 
+  void CursorUp(int x, int y);
+  void CursorDown(int x, int y);
+  void CursorForward(int x, int y);
+  void CursorBackward(int x, int y);
+  void CursorPosition(int x, int y);
+  void EraseInDisplay(int x, int y);
+  void EraseInLine(int x, int y);
+  void SelectGraphicRendition(int x, int y);
+  void DeviceStatusReport(int x, int y);
+  void SaveCursor(int x, int y);
+  void RestoreCursor(int x, int y);
+
   TextConsole& console_;
-  Speaker& speaker_;
-  Clock& clock_;
+  Video& video_;
+  RemoteSound& sound_;
   MusicPlayer& music_;
 
   State state_ = State::Text;

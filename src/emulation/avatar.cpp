@@ -5,14 +5,14 @@
 // an unknown ^V command swallows bytes until 255 are gathered; ^V^Q^Q is answered with
 // our identification; ^V^Y nesting stops at kMaxNesting levels and the characters one
 // received byte may produce are bounded (kWorkPerByte), so a hostile pattern can neither
-// exhaust the stack nor stall the program; scroll, clear and fill rectangles must lie
-// inside the emulation area (the status line is never touched).
+// exhaust the stack nor stall the program; scroll and clear rectangles are clipped to the
+// emulation area (the status line is never touched).
 #include "emulation/avatar.h"
 
 namespace quillon {
 
-AvatarEmulation::AvatarEmulation(Platform& p, AnsiEmulation& ansi)
-    : console_(p.console), video_(p.video), speaker_(p.speaker), clock_(p.clock), ansi_(ansi) {
+AvatarEmulation::AvatarEmulation(Platform& p, AnsiEmulation& ansi, RemoteSound& sound)
+    : console_(p.console), video_(p.video), sound_(sound), ansi_(ansi) {
   Reset();
 }
 
@@ -41,7 +41,7 @@ void AvatarEmulation::Put(std::uint8_t b) {
     case 0:
       return;
     case 7:
-      if (!bellSilenced) BellSweep(speaker_, clock_);
+      if (!bellSilenced) sound_.Bell();
       return;
     case 9:
       for (int i = 0; i < 8; ++i) TeletypeWrite(console_, ' ');
@@ -178,13 +178,19 @@ void AvatarEmulation::Execute() {
   console_.SetTextAttr(currentAttr_);
 }
 
+// A rectangle reaching outside the emulation area is clipped to it (one wholly outside
+// scrolls nothing); one that is no rectangle (left right of right, top below bottom)
+// leaves the window as it is, so the rows go at the cursor's row of the whole area.
 void AvatarEmulation::ScrollArea(bool up) {
-  const int lines = cmd_[2], top = cmd_[3], left = cmd_[4], bottom = cmd_[5], right = cmd_[6];
+  const int lines = cmd_[2];
+  const bool rectangle = cmd_[4] <= cmd_[6] && cmd_[3] <= cmd_[5];
+  const int top = cmd_[3] < 1 ? 1 : cmd_[3], left = cmd_[4] < 1 ? 1 : cmd_[4];
+  const int bottom = cmd_[5] > area_.rows ? area_.rows : cmd_[5];
+  const int right = cmd_[6] > area_.cols ? area_.cols : cmd_[6];
+  if (rectangle && (left > right || top > bottom)) return;
   const int x = console_.WhereX(), y = console_.WhereY();
   const Viewport saved = console_.viewport();
-  const bool valid = left >= 1 && top >= 1 && left <= right && top <= bottom &&
-                     right <= area_.cols && bottom <= area_.rows;
-  if (valid) console_.SetWindow(left, top, right, bottom);
+  if (rectangle) console_.SetWindow(left, top, right, bottom);
   // Beyond the window's height every further line changes nothing.
   const int n = lines < console_.WindowHeight() ? lines : console_.WindowHeight();
   for (int i = 0; i < n; ++i) up ? console_.DelLine() : console_.InsLine();
@@ -199,13 +205,12 @@ void AvatarEmulation::ClearArea() {
   const Viewport saved = console_.viewport();
   const int x1 = saved.x1 + x - 1, y1 = saved.y1 + y - 1;
   console_.SetTextAttr(attr);
-  if (x1 + cols <= area_.cols && y1 + lines <= area_.rows) {
-    console_.SetWindow(x1, y1, x1 + cols, y1 + lines);
-    console_.ClrScr();
-    console_.SetViewport(saved);
-  } else {
-    console_.ClrScr();
-  }
+  // Clipped to the emulation area (the cursor is always inside it).
+  const int x2 = x1 + cols > area_.cols ? area_.cols : x1 + cols;
+  const int y2 = y1 + lines > area_.rows ? area_.rows : y1 + lines;
+  console_.SetWindow(x1, y1, x2, y2);
+  console_.ClrScr();
+  console_.SetViewport(saved);
   console_.GotoXY(x, y);
   currentAttr_ = attr;
 }

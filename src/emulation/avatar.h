@@ -7,6 +7,7 @@
 
 #include "emulation/ansi.h"
 #include "emulation/common.h"
+#include "emulation/remote_sound.h"
 #include "platform/platform.h"
 
 namespace quillon {
@@ -19,7 +20,7 @@ class AvatarEmulation {
   static constexpr long kWorkPerByte = 1L << 17;
   static constexpr std::string_view kIdentification = "AVT0, Quillon 2.0, Linux";
 
-  AvatarEmulation(Platform& p, AnsiEmulation& ansi);
+  AvatarEmulation(Platform& p, AnsiEmulation& ansi, RemoteSound& sound);
 
   // The command collector, the bell and the capture text; the current attribute stays.
   void Reset();
@@ -57,8 +58,7 @@ class AvatarEmulation {
 
   TextConsole& console_;
   Video& video_;
-  Speaker& speaker_;
-  Clock& clock_;
+  RemoteSound& sound_;
   AnsiEmulation& ansi_;
 
   bool collecting_ = false;

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/speaker.h"
 #include "platform/text_console.h"
 
 namespace quillon {
@@ -84,11 +82,6 @@ inline void EraseLine(TextConsole& console, int x, int y) {
   console.ClrEol();
   console.GotoXY(x, y);
 }
-
-// The remote bell: a rising chirp from 1000 to 3000 Hz in 1 Hz steps. The PC needed
-// time to reprogram its timer 2001 times; here a millisecond's wait every 20 steps gives
-// the chirp the same audible length (about a tenth of a second).
-void BellSweep(Speaker& speaker, Clock& clock);
 
 // The clean text of one received byte for the capture file, at most 255 bytes.
 class CaptureBuffer {

@@ -6,22 +6,14 @@
 
 namespace quillon {
 
-void BellSweep(Speaker& speaker, Clock& clock) {
-  speaker.Silence();
-  for (int f = 1000; f <= 3000; ++f) {
-    speaker.Tone(f);
-    if (f % 20 == 0) clock.SleepMs(1);
-  }
-  speaker.Silence();
-}
-
 Emulations::Emulations(Platform& p)
     : p_(p),
-      music_(p.speaker, p.clock, &p.idle),
-      ansi_(p, music_),
-      avatar_(p, ansi_),
-      vt100_(p),
-      vt52_(p) {
+      sound_(p),
+      music_(sound_),
+      ansi_(p, music_, sound_),
+      avatar_(p, ansi_, sound_),
+      vt100_(p, sound_),
+      vt52_(p, sound_) {
   SelectEmulation(terminal::Ansi);
   ttyBellSilenced = false;
 }
@@ -91,7 +83,7 @@ void Emulations::TtyPutChar(std::uint8_t b) {
     case 0:
       return;
     case 7:
-      if (!ttyBellSilenced) BellSweep(p_.speaker, p_.clock);
+      if (!ttyBellSilenced) sound_.Bell();
       return;
     case 9:
       for (int i = 0; i < 8; ++i) TeletypeWrite(p_.console, ' ');
@@ -112,7 +104,7 @@ void Emulations::DebugPutChar(std::uint8_t b) {
     return;
   }
   if (b == 7) {
-    if (!ttyBellSilenced) BellSweep(p_.speaker, p_.clock);
+    if (!ttyBellSilenced) sound_.Bell();
     return;
   }
   p_.console.SetTextAttr(8);

@@ -107,6 +107,8 @@ class Emulations {
   Vt100Emulation& vt100() { return vt100_; }
   Vt52Emulation& vt52() { return vt52_; }
   MusicPlayer& music() { return music_; }
+  // Bells and tunes.
+  RemoteSound& sound() { return sound_; }
   // Built once; SelectEmulation marks the current type in it.
   TerminalMenu& terminalMenu() { return terminalMenu_; }
 
@@ -120,6 +122,7 @@ class Emulations {
   void DebugPutChar(std::uint8_t b);
 
   Platform& p_;
+  RemoteSound sound_;
   MusicPlayer music_;
   AnsiEmulation ansi_;
   AvatarEmulation avatar_;

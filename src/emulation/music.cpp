@@ -4,7 +4,9 @@
 // MF and MB are accepted without effect. Differences from the usual players: a tempo or
 // length of 0 (or one that does not fit 16 bits) is refused and the old value stays;
 // notes in octaves 7 and 8, in octaves set by a non-digit, and the semitones just outside
-// the table are played as rests of the same length.
+// the table are played as rests of the same length; a note lasts at most
+// RemoteSound::kMaxNoteMs; a tune that a key or the tune budget ends drops the rest of
+// its characters.
 #include "emulation/music.h"
 
 #include <cmath>
@@ -60,6 +62,7 @@ void MusicPlayer::Reset() {
   tempo_ = 120;
   length_ = 4;
   mode_ = Mode::Command;
+  stopped_ = false;
 }
 
 void MusicPlayer::Command(std::uint8_t c) {
@@ -111,6 +114,7 @@ int MusicPlayer::TextNumber() const {
 }
 
 void MusicPlayer::Feed(std::uint8_t c) {
+  if (stopped_) return;
   switch (mode_) {
     case Mode::Command:
       Command(c);
@@ -119,7 +123,7 @@ void MusicPlayer::Feed(std::uint8_t c) {
       if (EndsNote(c)) {
         mode_ = Mode::Command;
         PlayNote();
-        Command(c);
+        if (!stopped_) Command(c);
       } else {
         Append(c);
       }
@@ -147,19 +151,6 @@ void MusicPlayer::Feed(std::uint8_t c) {
   }
 }
 
-void MusicPlayer::Sleep(int ms) {
-  if (idle_ == nullptr) {
-    clock_.SleepMs(ms);
-    return;
-  }
-  try {
-    IdleSleep(*idle_, clock_, ms);
-  } catch (const StopUnwind&) {
-    speaker_.Silence();  // not left sounding on the way out
-    throw;
-  }
-}
-
 void MusicPlayer::PlayNote() {
   const char letter = text_[0];
   int index = letter == 'P' ? 0 : static_cast<int>(kSemitones.find(letter)) + 1;
@@ -181,19 +172,12 @@ void MusicPlayer::PlayNote() {
   if (n == 0) n = length_;
   int d = 1000;
   for (int k = 0; k < dots; ++k) d += d / 2;
-  const long total = std::lround(240.0 * d / tempo_ / n);
+  long total = std::lround(240.0 * d / tempo_ / n);
+  if (total > RemoteSound::kMaxNoteMs) total = RemoteSound::kMaxNoteMs;
   const long on = std::lround(total * articulation_);
-  if (letter != 'P') {
-    if (const int hz = Frequency(octave_, index); hz != 0)
-      speaker_.Tone(hz);
-    else
-      speaker_.Silence();
-  }
-  Sleep(static_cast<int>(on));
-  if (total - on != 0) {
-    speaker_.Silence();
-    Sleep(static_cast<int>(total - on));
-  }
+  int hz = RemoteSound::kRest;
+  if (letter != 'P') hz = Frequency(octave_, index);  // 0 (silence) outside the table
+  if (!sound_.Note(hz, static_cast<int>(on), static_cast<int>(total - on))) stopped_ = true;
 }
 
 }  // namespace quillon

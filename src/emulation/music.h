@@ -4,22 +4,22 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/speaker.h"
+#include "emulation/remote_sound.h"
 
 namespace quillon {
 
 class MusicPlayer {
  public:
-  // With an idle wait, notes are waited out through it, so a tune answers a stop request.
-  MusicPlayer(Speaker& speaker, Clock& clock, Idle* idle = nullptr)
-      : speaker_(speaker), clock_(clock), idle_(idle) {}
+  explicit MusicPlayer(RemoteSound& sound) : sound_(sound) {}
 
   // Octave 3, tempo 120, length 4, waiting for a command. The articulation stays.
   void Reset();
+  // A new tune begins (ESC [M): one that was stopped may sound again.
+  void StartTune() { stopped_ = false; }
   // One character of 32 or above.
   void Feed(std::uint8_t c);
+  // A key or the tune budget ended the tune; its rest is dropped.
+  bool stopped() const { return stopped_; }
 
   int octave() const { return octave_; }
   int tempo() const { return tempo_; }
@@ -39,11 +39,9 @@ class MusicPlayer {
   }
   int TextNumber() const;
   void PlayNote();
-  void Sleep(int ms);
 
-  Speaker& speaker_;
-  Clock& clock_;
-  Idle* idle_;
+  RemoteSound& sound_;
+  bool stopped_ = false;
   Mode mode_ = Mode::Command;
   char text_[10] = {};
   int textLen_ = 0;

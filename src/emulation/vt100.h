@@ -1,18 +1,20 @@
 // The VT100 emulation of terminal type 6.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "emulation/common.h"
+#include "emulation/remote_sound.h"
 #include "platform/platform.h"
 
 namespace quillon {
 
 class Vt100Emulation {
  public:
-  explicit Vt100Emulation(Platform& p);
+  Vt100Emulation(Platform& p, RemoteSound& sound);
 
   void Reset();
   void PutChar(std::uint8_t b);
@@ -27,9 +29,25 @@ class Vt100Emulation {
  private:
   enum class State : std::uint8_t { Text, Sequence, Skip };
 
+  // A control sequence's handler, by its final byte (40h..7Eh); x, y: the cursor.
+  using Handler = void (Vt100Emulation::*)(int x, int y);
+  static const std::array<Handler, 63> kHandlers;
+
   bool EscCommand(std::uint8_t b);
   void Text(std::uint8_t b);
-  void Execute(std::uint8_t letter);
+  void Execute(std::uint8_t final);
+
+  void CursorUp(int x, int y);
+  void CursorDown(int x, int y);
+  void CursorForward(int x, int y);
+  void CursorBackward(int x, int y);
+  void CursorPosition(int x, int y);
+  void EraseInDisplay(int x, int y);
+  void EraseInLine(int x, int y);
+  void SelectGraphicRendition(int x, int y);
+  void TabClear(int x, int y);
+  void DeviceAttributes(int x, int y);
+  void DeviceStatusReport(int x, int y);
   std::uint8_t Pop(bool defaultOne);
   void Goto(int x, int y) {
     if (x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows) console_.GotoXY(x, y);
@@ -37,8 +55,7 @@ class Vt100Emulation {
 
   TextConsole& console_;
   Video& video_;
-  Speaker& speaker_;
-  Clock& clock_;
+  RemoteSound& sound_;
 
   State state_ = State::Text;
   std::uint8_t prev_ = 0;

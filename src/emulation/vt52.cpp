@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-Vt52Emulation::Vt52Emulation(Platform& p)
-    : console_(p.console), video_(p.video), speaker_(p.speaker), clock_(p.clock) {
+Vt52Emulation::Vt52Emulation(Platform& p, RemoteSound& sound)
+    : console_(p.console), video_(p.video), sound_(sound) {
   Reset();
 }
 
@@ -85,7 +85,7 @@ void Vt52Emulation::PutChar(std::uint8_t b) {
     case 27:
       return;
     case 7:
-      if (!bellSilenced) BellSweep(speaker_, clock_);
+      if (!bellSilenced) sound_.Bell();
       return;
     case 8:
       TeletypeWrite(console_, 8);

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "emulation/common.h"
+#include "emulation/remote_sound.h"
 #include "platform/platform.h"
 
 namespace quillon {
 
 class Vt52Emulation {
  public:
-  explicit Vt52Emulation(Platform& p);
+  Vt52Emulation(Platform& p, RemoteSound& sound);
 
   void Reset();
   void PutChar(std::uint8_t b);
@@ -28,8 +29,7 @@ class Vt52Emulation {
 
   TextConsole& console_;
   Video& video_;
-  Speaker& speaker_;
-  Clock& clock_;
+  RemoteSound& sound_;
 
   std::uint8_t prev_ = 0;
   Reply reply_;

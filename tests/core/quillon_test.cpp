@@ -242,5 +242,79 @@ TEST(Stop, DuringTheMissingDriverMessageKeepsExitCodeOne) {
   EXPECT_EQ(l.q.Main(farewell), 1);
 }
 
+// 50 lines reach the emulation however they come: from the configuration at start-up
+// (applied after the emulation was selected) and from the 25/50-line command.
+TEST(MainLoop, FiftyLinesReachTheEmulation) {
+  for (bool fromCommand : {false, true}) {
+    SCOPED_TRACE(fromCommand ? "command" : "configuration");
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    l.q.config().rec().Terminal = terminal::AnsiBbs;
+    if (fromCommand) {
+      l.q.commands().DispatchCommand(901);
+    } else {
+      // The start-up order: the emulation is selected before the text mode is set.
+      l.q.config().rec().Lines50 = true;
+      ASSERT_TRUE(l.q.ApplyConfiguration(true));
+    }
+    ASSERT_EQ(l.fake.video.Rows(), 50);
+    l.fake.fossil.carrier = true;
+    l.fake.fossil.Say("\x1b[40;5HX\x1b[99B\x1b[6n");
+    l.Drain();
+    EXPECT_EQ(l.fake.video.At(4, 39).ch, 'X');
+    EXPECT_EQ(l.fake.fossil.sent(), "\x1b[49;6R");
+  }
+}
+
+// QUIET: no remote bell and no music for the whole run, whatever type is chosen later.
+TEST(MainLoop, QuietSilencesTheRemoteBellAndMusic) {
+  Loop l({"/O", "/QUIET"});
+  ASSERT_EQ(l.Start(), -1);
+  l.q.emulations().SelectEmulation(terminal::Vt100);
+  l.q.emulations().SelectEmulation(terminal::Ansi);
+  l.fake.speaker.events.clear();
+  const std::int64_t before = l.fake.clock.MonotonicMs();
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("\a\x1b[MT120CDEFG\x01ok");
+  l.Drain();
+  for (const auto& e : l.fake.speaker.events) EXPECT_EQ(e.hz, 0);
+  EXPECT_LT(l.fake.clock.MonotonicMs() - before, 100);
+}
+
+// A tune gives way to a key: the key goes to the line while the note would still sound.
+TEST(MainLoop, AKeyTypedDuringATuneIsHandled) {
+  FakePlatform fake;
+  struct KeyDuringTune final : Idle {
+    FakePlatform& f;
+    explicit KeyDuringTune(FakePlatform& fp) : f(fp) {}
+    void Wait(int maxMs) override {
+      f.clock.AdvanceMs(maxMs < 10 ? maxMs : 10);
+      if (f.speaker.events.size() > 0 && f.speaker.events.back().hz != 0 && !typed) {
+        f.keyboard.Type('k');
+        typed = true;
+      }
+    }
+    bool typed = false;
+  } idle(fake);
+  Platform p{fake.clock, fake.video,   fake.console, fake.keyboard, fake.fossil,
+             idle,       fake.speaker, fake.child,   fake.dos};
+  TempDir dir;
+  Quillon q(p, CommandLine({"/O"}), dir.path());
+  fake.keyboard.Type('\r');
+  ASSERT_EQ(q.Startup(), -1);
+  fake.speaker.events.clear();
+  fake.fossil.carrier = true;
+  fake.fossil.Say(
+      "\x1b[MT1L1C.D\x01"
+      "after");
+  const std::int64_t before = fake.clock.MonotonicMs();
+  for (int i = 0; i < 10000 && q.Turn(); ++i) {
+  }
+  EXPECT_TRUE(idle.typed);
+  EXPECT_EQ(fake.fossil.sent(), "k");
+  EXPECT_LT(fake.clock.MonotonicMs() - before, 100);
+  EXPECT_EQ(fake.video.RowText(0).substr(0, 5), "after");
+}
+
 }  // namespace
 }  // namespace quillon

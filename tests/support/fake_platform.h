@@ -18,7 +18,9 @@ class RecordingSpeaker final : public Speaker {
   explicit RecordingSpeaker(const Clock& clock) : clock_(clock) {}
   void Tone(int hz) override { events.push_back({hz, clock_.MonotonicMs()}); }
   void Silence() override { events.push_back({0, clock_.MonotonicMs()}); }
+  bool Audible() const override { return audible; }
   std::vector<Event> events;
+  bool audible = true;  // false: as with the sound turned off
 
  private:
   const Clock& clock_;
