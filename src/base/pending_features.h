@@ -19,6 +19,8 @@ inline constexpr int PathsAndFiles = 1, Toggles = 2, ExternalTerminal = 3, TermD
 struct PendingFeatures {
   // The name of the current phonebook entry, for the status line and the general info.
   std::function<std::string()> currentEntryName;
+  // The same, empty while the hook is unset.
+  std::string EntryName() const { return currentEntryName ? currentEntryName() : std::string(); }
 
   // The IEMSI information screen.
   std::function<void()> showIemsiInfo;

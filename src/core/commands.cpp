@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/info_screens.h"
+#include "core/screen_layout.h"
 #include "core/status_line.h"
 #include "emulation/terminal_menu.h"
 #include "screen/field.h"
@@ -14,9 +15,6 @@ namespace quillon {
 namespace {
 
 constexpr char kThreeEscapes[] = "\x1B\x1B\x1B";
-constexpr char kSplitHeader[] = "  [Splitscreen debugging]";
-constexpr std::uint8_t kSplitHeaderAttr = 0x70;
-constexpr int kSplitHeaderRow = 25;
 
 template <typename F, typename... Args>
 void Call(const F& hook, Args&&... args) {
@@ -57,7 +55,8 @@ void Commands::DispatchCommand(std::uint16_t code) {
       Call(f.showIemsiInfo);
       break;
     case cmd::GeneralInfo:
-      ShowGeneralInfo(wm, s, {c_.emulations.CurrentName(), c_.keys.currentFile(), EntryName()});
+      ShowGeneralInfo(wm, s,
+                      {c_.emulations.CurrentName(), c_.keys.currentFile(), c_.pending.EntryName()});
       break;
     case cmd::SelectTerminal:
       SelectTerminal();
@@ -228,25 +227,12 @@ void Commands::BrowseDirectory() {
 }
 
 void Commands::TerminalArea() {
-  const Video& v = c_.platform.video;
-  const bool split = c_.session.splitScreen && v.Rows() > 25;
-  c_.platform.console.SetWindow(1, 1, v.Cols(), split ? kSplitHeaderRow - 1 : v.Rows() - 1);
+  quillon::TerminalArea(c_.platform.console, c_.platform.video, c_.session);
 }
 
-void Commands::DrawSplitHeader() {
-  WindowManager& wm = c_.windows;
-  const std::string text = kSplitHeader;
-  for (int col = 0; col < c_.platform.video.Cols(); ++col) {
-    const char ch = col < static_cast<int>(text.size()) ? text[col] : ' ';
-    wm.PutCell(col, kSplitHeaderRow - 1, static_cast<std::uint8_t>(ch), kSplitHeaderAttr);
-  }
+void Commands::RedrawStatusLine() {
+  DrawStatusLine(c_.windows, c_.session, c_.pending.EntryName());
 }
-
-std::string Commands::EntryName() const {
-  return c_.pending.currentEntryName ? c_.pending.currentEntryName() : std::string();
-}
-
-void Commands::RedrawStatusLine() { DrawStatusLine(c_.windows, c_.session, EntryName()); }
 
 void Commands::SwitchLines() {
   const Video& v = c_.platform.video;
@@ -255,18 +241,18 @@ void Commands::SwitchLines() {
   c_.session.fiftyLines = v.Rows() == 25;
   // The mode switch reset the output window to the whole screen.
   TerminalArea();
-  if (c_.session.splitScreen && v.Rows() > 25) DrawSplitHeader();
+  if (SplitScreenShown(v, c_.session)) DrawSplitHeader(c_.windows);
   RedrawStatusLine();
 }
 
 void Commands::SplitScreenDebugging() {
   SessionState& s = c_.session;
   TextConsole& con = c_.platform.console;
-  if (c_.platform.video.Rows() <= 25) return;
+  if (c_.platform.video.Rows() <= splitrow::Header) return;
   s.splitScreen = !s.splitScreen;
   if (s.splitScreen) {
     s.splitX = s.splitY = 1;
-    DrawSplitHeader();
+    DrawSplitHeader(c_.windows);
     con.SetTextAttr(15);
     TerminalArea();
   } else {

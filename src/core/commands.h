@@ -78,9 +78,7 @@ class Commands {
   void Transfer(const std::function<void(int)>& start, int slot);
   void RunChild(const std::vector<std::string>& argv);
   void TerminalArea();
-  void DrawSplitHeader();
   void RedrawStatusLine();
-  std::string EntryName() const;
 
   CommandContext c_;
 };

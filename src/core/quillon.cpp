@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/info_screens.h"
+#include "core/screen_layout.h"
 #include "core/status_line.h"
 #include "screen/field.h"
 #include "serial/fossil_ops.h"
@@ -26,7 +27,7 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       macros_(session_, config_.rec(), platform.dos),
       transfers_({platform, session_, config_, windows_, log_, modem_, swapper_, macros_, emsi_,
                   autodetect_, programDir_,
-                  [this] { DrawStatusLine(windows_, session_, EntryName()); },
+                  [this] { DrawStatusLine(windows_, session_, pending_.EntryName()); },
                   [this](int code) { fatalExit = code; }}),
       menus_(windows_, config_, autodetect_, pending_),
       commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
@@ -48,7 +49,7 @@ void Quillon::AttachTransfers() {
   pending_.startExternalTerminal = [this] { StartExternalTerminal(transfers_); };
 }
 
-void Quillon::TerminalArea() { p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows() - 1); }
+void Quillon::TerminalArea() { quillon::TerminalArea(p_.console, p_.video, session_); }
 
 void Quillon::TellLineAboutTerminal() {
   static constexpr const char* kTelnetNames[9] = {"ANSI", "DUMB",  "DUMB", "ANSI", "ANSI",
@@ -60,10 +61,6 @@ void Quillon::TellLineAboutTerminal() {
 // "PORT:n" names COM n; a value that is no number gives port 255, which has no driver.
 int Quillon::PortFromCommandLine() const {
   return (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
-}
-
-std::string Quillon::EntryName() const {
-  return pending_.currentEntryName ? pending_.currentEntryName() : std::string();
 }
 
 void Quillon::NoFossilBox(bool fromCommandLine) {
@@ -167,7 +164,7 @@ int Quillon::Startup() {
   session_.lastResult.clear();
   capture_.CaptureOpen(config_.rec().CaptureFileName.str(), config_.rec().CleanCapture.get());
   session_.onlineStart = SecondsSinceMidnight(p_.clock);
-  DrawStatusLine(windows_, session_, EntryName());
+  DrawStatusLine(windows_, session_, pending_.EntryName());
   CountdownStart(p_.clock, 10, session_.statusCountdown);
 
   windows_.CloseWindow(init);
@@ -229,7 +226,7 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   modem_.results().TriggerClearHistory();
   emsi_.TriggerClearHistory();
   autodetect_.TriggerClearHistory();
-  if (!firstTime) DrawStatusLine(windows_, session_, EntryName());
+  if (!firstTime) DrawStatusLine(windows_, session_, pending_.EntryName());
   return true;
 }
 
@@ -254,7 +251,7 @@ void Quillon::SplitScreenShow(std::uint8_t ch) {
   TextConsole& con = p_.console;
   const int x = con.WhereX(), y = con.WhereY();
   const std::uint8_t attr = con.TextAttr();
-  con.SetWindow(1, 26, p_.video.Cols(), p_.video.Rows() - 1);
+  con.SetWindow(1, splitrow::ViewFirst, p_.video.Cols(), p_.video.Rows() - 1);
   con.GotoXY(session_.splitX, session_.splitY);
   if (ch == 12) {
     con.ClrScr();
@@ -268,7 +265,7 @@ void Quillon::SplitScreenShow(std::uint8_t ch) {
   }
   session_.splitX = static_cast<std::uint8_t>(con.WhereX());
   session_.splitY = static_cast<std::uint8_t>(con.WhereY());
-  con.SetWindow(1, 1, p_.video.Cols(), 24);
+  TerminalArea();
   con.GotoXY(x, y);
   con.SetTextAttr(attr);
 }
@@ -278,7 +275,7 @@ bool Quillon::TakeByte(std::uint8_t ch) {
   emu_.EmuPutChar(ch);
   capture_.CaptureAdd(emu_.EmuCaptureText());
   action_.captureError = capture_.CaptureTakeError() != 0;
-  if (p_.video.Rows() > 25 && session_.splitScreen) SplitScreenShow(ch);
+  if (SplitScreenShown(p_.video, session_)) SplitScreenShow(ch);
   if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
   action_.emsi = emsi_.TriggerFeed(ch);
   action_.download = autodetect_.TriggerFeed(ch);
@@ -373,7 +370,7 @@ void Quillon::ExtendedKey(std::uint8_t scan) {
   if (config_.rec().Changed.get() && !config_.SaveConfig(programDir_))
     FileErrorBox("Couldn't save the updated CFG file.", config_.saveError);
   TellLineAboutTerminal();
-  DrawStatusLine(windows_, session_, EntryName());
+  DrawStatusLine(windows_, session_, pending_.EntryName());
 }
 
 void Quillon::NormalKey() {
@@ -418,7 +415,7 @@ bool Quillon::Turn() {
 
 void Quillon::StatusTick() {
   if (CountdownExpired(p_.clock, session_.statusCountdown)) {
-    DrawStatusLine(windows_, session_, EntryName());
+    DrawStatusLine(windows_, session_, pending_.EntryName());
     CountdownStart(p_.clock, 10, session_.statusCountdown);
   }
 }

@@ -113,7 +113,6 @@ class Quillon {
   void SplitScreenShow(std::uint8_t ch);
   void Send(std::string_view s);
   void TerminalArea();
-  std::string EntryName() const;
   int PortFromCommandLine() const;
   // Tells the line what a telnet board may ask: the terminal type and the window size.
   void TellLineAboutTerminal();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/screen_layout.h"
 #include "emulation/emulations.h"
 #include "screen/utils.h"
 
@@ -44,7 +45,7 @@ void DrawStatusLine(WindowManager& wm, const SessionState& s, std::string_view e
   for (int c = 0; c < cols; ++c)
     wm.PutCell(c, row, static_cast<std::uint8_t>(line[c]), kStatusAttr);
 
-  con.SetViewport(Viewport{1, 1, cols, s.splitScreen ? 24 : p.video.Rows() - 1});
+  con.SetViewport(TerminalViewport(p.video, s));
   con.GotoXY(x, y);
   con.SetTextAttr(attr);
   wm.setup().CursorNormal();
