@@ -23,6 +23,7 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       capture_(platform.dos),
       modem_(platform, session_, config_.rec(), windows_),
       keys_(platform.dos),
+      iemsi_(platform, session_, config_.block, windows_, log_, modem_, emsi_),
       swapper_(platform, windows_, emu_, session_),
       macros_(session_, config_.rec(), platform.dos),
       transfers_({platform, session_, config_, windows_, log_, modem_, swapper_, macros_, emsi_,
@@ -35,6 +36,10 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   log_.SetDir(programDir_);
   pending_.currentEntryName = [this] { return currentEntry_.Name.str(); };
   macros_.captureName = [this] { return capture_.name(); };
+  pending_.showIemsiInfo = [this] { iemsi_.ShowIemsiInfo(); };
+  pending_.iemsiChat = [this](bool remoteStarted) { iemsi_.IemsiChat(remoteStarted); };
+  iemsi_.statusTick = [this] { StatusTick(); };
+  iemsi_.stopRequested = [this] { return stopRequested && stopRequested(); };
   AttachTransfers();
 }
 
@@ -61,6 +66,14 @@ void Quillon::TellLineAboutTerminal() {
 // "PORT:n" names COM n; a value that is no number gives port 255, which has no driver.
 int Quillon::PortFromCommandLine() const {
   return (StrToIntDef0(cmd_.GetOption("PORT:")) - 1) & 0xFF;
+}
+
+PhonebookEntry Quillon::LoginEntry() const {
+  if (currentEntry_.Used()) return currentEntry_;
+  PhonebookEntry entry;
+  entry.IemsiNumber = 1;
+  entry.Terminal = session_.terminalType;
+  return entry;
 }
 
 void Quillon::NoFossilBox(bool fromCommandLine) {
@@ -143,6 +156,7 @@ int Quillon::Startup() {
   menus_.BuildProtocolMenus(true);
   commands_.AttachMenuHandlers();
   modem_.LoadModemResults();
+  FillEmsiTriggers(emsi_);
 
   session_.splitX = session_.splitY = 1;
   session_.splitScreen = session_.stripBit8 = session_.delAsBackspace = session_.doorway = false;
@@ -160,6 +174,7 @@ int Quillon::Startup() {
   }
 
   session_.realSpeed = session_.speed;
+  ResetRemoteInfo(iemsi_.remote);
   session_.carrier = false;
   session_.lastResult.clear();
   capture_.CaptureOpen(config_.rec().CaptureFileName.str(), config_.rec().CleanCapture.get());
@@ -287,13 +302,14 @@ void Quillon::RunByteAction() {
   if (act.captureError)
     FileErrorBox("Couldn't add to the scrollback buffer!", capture_.errorText());
   switch (act.emsi) {
-    case 1:  // the board asks for an IEMSI login; the login is not built yet
+    case emsi::Irq:
+      iemsi_.IemsiLogin(LoginEntry());
       break;
-    case 2:  // a mailer's request: let it pass
+    case emsi::Req:  // a mailer's request: let it pass
       Send("\x1b\x1b\x1b");
       break;
-    case 6:
-      if (pending_.iemsiChat) pending_.iemsiChat(true);
+    case emsi::Chat:
+      iemsi_.IemsiChat(true);
       break;
     default:
       break;

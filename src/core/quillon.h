@@ -14,6 +14,7 @@
 #include "core/capture.h"
 #include "core/commands.h"
 #include "emulation/emulations.h"
+#include "iemsi/iemsi.h"
 #include "keys/key_table.h"
 #include "platform/platform.h"
 #include "screen/log.h"
@@ -75,6 +76,7 @@ class Quillon {
   ModemControl& modem() { return modem_; }
   TriggerSet& emsiTriggers() { return emsi_; }
   TriggerSet& autodetectTriggers() { return autodetect_; }
+  Iemsi& iemsi() { return iemsi_; }
   MenuBar& menus() { return menus_; }
   Commands& commands() { return commands_; }
   // Entry points of features that are filled in as they are built.
@@ -113,6 +115,9 @@ class Quillon {
   void SplitScreenShow(std::uint8_t ch);
   void Send(std::string_view s);
   void TerminalArea();
+  // The entry the IEMSI login uses: the current one, or before any dial the default
+  // IEMSI record with the session's terminal type.
+  PhonebookEntry LoginEntry() const;
   int PortFromCommandLine() const;
   // Tells the line what a telnet board may ask: the terminal type and the window size.
   void TellLineAboutTerminal();
@@ -134,6 +139,7 @@ class Quillon {
   KeyTable keys_;
   TriggerSet emsi_;
   TriggerSet autodetect_;
+  Iemsi iemsi_;
   Swapper swapper_;
   MacroSet macros_;
   Transfers transfers_;

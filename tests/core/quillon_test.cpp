@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fake_platform.h"
+#include "iemsi/iemsi_packets.h"
 
 namespace quillon {
 namespace {
@@ -314,6 +315,53 @@ TEST(MainLoop, AKeyTypedDuringATuneIsHandled) {
   EXPECT_EQ(fake.fossil.sent(), "k");
   EXPECT_LT(fake.clock.MonotonicMs() - before, 100);
   EXPECT_EQ(fake.video.RowText(0).substr(0, 5), "after");
+}
+
+TEST(MainLoop, AMailersEmsiRequestIsAnsweredWithThreeEsc) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("Mailer here **EMSI_REQA77E\r");
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.sent(), "\x1b\x1b\x1b");
+}
+
+// A board asking for IEMSI is logged in with the current entry's record, password and
+// terminal type; the password goes into the packet only.
+TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  IemsiRecord& rec = l.q.config().block.iemsi[1];
+  rec.MenuName = "~Work";
+  rec.UserName = "Joe Caller";
+  l.q.currentEntry().Name = "Test board";
+  l.q.currentEntry().IemsiNumber = 2;
+  l.q.currentEntry().Password = "s3cretPw";
+  l.q.currentEntry().Terminal = 5;
+  const std::string data = "{QBoard,1.0}{The Board}{Here}{Sam Sysop}{0}{Hello}{0}{CHT}";
+  const std::string len = Hex4(static_cast<std::uint16_t>(data.size()));
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", IemsiCrc32("EMSI_ISI" + len + data));
+  const std::string isi = "**EMSI_ISI" + len + data + crc + "\r";
+  l.fake.fossil.responder = [&](ScriptedFossil& f, std::uint8_t b) {
+    if (b == '\r' && f.sent().find("**EMSI_ICI") != std::string::npos &&
+        f.sent().find("**EMSI_ACK") == std::string::npos)
+      f.Say(isi);
+  };
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("Press ESC twice **EMSI_IRQ8E08\r");
+  l.Drain();
+  const std::string sent = l.fake.fossil.sent();
+  ASSERT_EQ(sent.substr(0, 10), "**EMSI_ICI") << sent;
+  EXPECT_NE(sent.find("{Joe Caller}{}{}{}{}{s3cretPw}{}{AVT0,24,80,0}"), std::string::npos) << sent;
+  EXPECT_EQ(sent.substr(sent.size() - 30), std::string(kEmsiAck) + std::string(kEmsiAck));
+  const std::string log = l.dir.Read("Quillon.log");
+  EXPECT_NE(log.find("  IEMSI: Sending record Work\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  IEMSI: Handshake ok.\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  IEMSI: The Board (Sam Sysop)\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cretPw"), std::string::npos);
+  EXPECT_EQ(l.fake.video.Dump().find("s3cretPw"), std::string::npos);
+  EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "Sam Sysop");
 }
 
 }  // namespace
