@@ -15,7 +15,6 @@ namespace {
 constexpr int kColourSet = 1;
 constexpr std::size_t kNameColumn = 12;
 constexpr int kPageStep = 10;
-constexpr std::uint8_t kScanF1 = 59, kScanF10 = 68;
 constexpr std::uint8_t kTagMark = 254;
 
 std::string SortKey(const DirEntry& e) {
@@ -215,10 +214,10 @@ std::string Browser::Run() {
         case scan::PgDn:
           for (int i = 0; i < kPageStep; ++i) Down();
           break;
-        case kScanF1:
+        case scan::F1:
           Help();
           break;
-        case kScanF10:
+        case scan::F10:
           result = PickResult();
           done = true;
           break;
@@ -228,7 +227,7 @@ std::string Browser::Run() {
       continue;
     }
     switch (k.code) {
-      case 13:
+      case key::Enter:
         if (Empty()) break;
         if (Current().directory) {
           EnterDirectory();
@@ -237,7 +236,7 @@ std::string Browser::Run() {
           done = true;
         }
         break;
-      case 27:
+      case key::Esc:
         done = true;
         break;
       case ' ':

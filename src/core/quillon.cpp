@@ -398,7 +398,7 @@ void Quillon::NormalKey() {
     return;
   }
   const std::uint8_t typed = ch;
-  if (ch == 8 && session_.delAsBackspace) ch = 127;
+  if (ch == key::Backspace && session_.delAsBackspace) ch = key::Del;
   Send(std::string(1, static_cast<char>(ch)));
   if (config_.rec().NoConnectEcho.get() && !p_.fossil.Carrier(session_.port)) {
     emu_.EmuPutChar(ch);

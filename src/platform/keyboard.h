@@ -8,6 +8,18 @@
 
 namespace quillon {
 
+// Character codes of the keys that have one.
+namespace key {
+inline constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Del = 127;
+}
+
+// Scan codes of extended keys (character code 0).
+namespace scan {
+inline constexpr std::uint8_t F1 = 59, F3 = 61, F10 = 68, Home = 71, Up = 72, PgUp = 73, Left = 75,
+                              Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83,
+                              CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117;
+}
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

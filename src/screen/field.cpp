@@ -18,8 +18,8 @@ constexpr char kDateHint[] = "             (DD-MM-YYYY)";
 // Down, PgDn.
 bool EndsField(const Key& k) {
   switch (k.code) {
-    case 13:
-    case 27:
+    case key::Enter:
+    case key::Esc:
     case scan::Up:
     case scan::PgUp:
     case scan::Down:
@@ -106,8 +106,8 @@ bool FieldEditor::FieldSelect(int x, int y, DialogState& d, std::string_view lab
     p.console.GotoXY(col, y);
     const Key k = ReadKeyEx(p);
     FocusKey(k, d);
-    if (!k.extended && k.code == 13) edit = true;
-    if (!k.extended && k.code == 27) d.Leave = true;
+    if (!k.extended && k.code == key::Enter) edit = true;
+    if (!k.extended && k.code == key::Esc) d.Leave = true;
     if (EndsField(k)) break;
   }
   wm_.setup().CursorHide();
@@ -140,7 +140,7 @@ void FieldEditor::FieldEdit(int x, int y, DialogState& d, std::string_view label
     if (firstKey) {
       firstKey = false;
       // Typing replaces the old value; any other first key keeps it.
-      if (!k.extended && k.code != 8 && k.code != 13 && k.code != 27) {
+      if (!k.extended && k.code != key::Backspace && k.code != key::Enter && k.code != key::Esc) {
         buf.clear();
         pos = first = 1;
       }
@@ -156,16 +156,16 @@ void FieldEditor::FieldEdit(int x, int y, DialogState& d, std::string_view label
           buf[pos - 1] = static_cast<char>(k.code);
         }
         if (pos < max) ++pos;
-      } else if (k.code == 8) {
+      } else if (k.code == key::Backspace) {
         if (pos > 1) buf.erase(static_cast<std::size_t>(--pos - 1), 1);
       } else if (k.code == kCtrlY) {
         buf.clear();
         pos = first = 1;
-      } else if (k.code == 13) {
+      } else if (k.code == key::Enter) {
         NextField(d);
         accepted = true;
         break;
-      } else if (k.code == 27) {
+      } else if (k.code == key::Esc) {
         value = entry;
         break;
       }
@@ -244,11 +244,11 @@ void FieldEditor::ToggleField(int x, int y, DialogState& d, std::string_view lab
     wm_.WriteAt(otherCol, y, other, cs.otherChoiceAttr);
     const Key k = ReadKeyEx(p);
     const bool flip = k.extended ? (k.code == scan::Left || k.code == scan::Right)
-                                 : (k.code == 9 || k.code == ' ');
+                                 : (k.code == key::Tab || k.code == ' ');
     if (flip) value = !value;
     FocusKey(k, d);
-    if (!k.extended && k.code == 13) NextField(d);
-    if (!k.extended && k.code == 27) d.Leave = true;
+    if (!k.extended && k.code == key::Enter) NextField(d);
+    if (!k.extended && k.code == key::Esc) d.Leave = true;
     if (EndsField(k)) break;
   }
   wm_.WriteAt(col, y, current(), cs.fieldAttr);
@@ -292,7 +292,7 @@ void FieldEditor::DateField(int x, int y, DialogState& d, std::string_view label
         ++pos;
         if (pos <= 10 && !IsDigitPosition(pos)) ++pos;
       }
-    } else if (!k.extended && k.code == 8) {
+    } else if (!k.extended && k.code == key::Backspace) {
       if (pos > 1) {
         --pos;
         if (!IsDigitPosition(pos)) --pos;
@@ -301,13 +301,13 @@ void FieldEditor::DateField(int x, int y, DialogState& d, std::string_view label
     } else if (!k.extended && k.code == kCtrlY) {
       buf = kDateTemplate;
       pos = 1;
-    } else if (!k.extended && k.code == 27) {
+    } else if (!k.extended && k.code == key::Esc) {
       // Abandon the field and leave the dialog: there is no select step before a date,
       // so staying would make Esc do nothing at all.
       buf = entry;
       buf.resize(10, ' ');
       d.Leave = true;
-    } else if (!k.extended && k.code == 13) {
+    } else if (!k.extended && k.code == key::Enter) {
       NextField(d);
     }
     FocusKey(k, d);

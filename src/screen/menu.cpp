@@ -237,10 +237,10 @@ std::uint16_t MenuRun(WindowManager& wm, int ox, int oy, std::string& typeAhead,
       result = static_cast<std::uint16_t>(StrToIntDef0(typeAhead));
       typeAhead.clear();
       done = true;
-    } else if (key.code == 27) {
+    } else if (key.code == key::Esc) {
       result = 0;
       done = true;
-    } else if (key.code == 13) {
+    } else if (key.code == key::Enter) {
       MenuItem& item = menu.Items[menu.Current];
       if (!Selectable(item)) continue;  // a title or greyed item reached by its hot letter
       if (item.Kind == menukind::Submenu &&

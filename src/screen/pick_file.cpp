@@ -84,10 +84,10 @@ std::string PickFile(WindowManager& windows, int column, int row, const std::str
           ++cur;
           if (cur >= top + kHeight) top = cur - kHeight + 1;
         }
-      } else if (key.code == 13) {
+      } else if (key.code == key::Enter) {
         result = names[cur];
         done = true;
-      } else if (key.code == 27) {
+      } else if (key.code == key::Esc) {
         done = true;
       } else if ((key.code >= '0' && key.code <= '9') ||
                  (UpCase(key.code) >= 'A' && UpCase(key.code) <= 'Z')) {

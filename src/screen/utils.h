@@ -79,10 +79,4 @@ void WaitMs(Platform& p, int ms);
 // After the time has run out: code 0, extended true.
 Key ReadKeyTimeout(Platform& p, std::int32_t tenths);
 
-namespace scan {
-inline constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
-                              Down = 80, PgDn = 81, Ins = 82, Del = 83, F3 = 61, CtrlLeft = 115,
-                              CtrlRight = 116, CtrlEnd = 117;
-}
-
 }  // namespace quillon

@@ -202,7 +202,7 @@ void WindowManager::PromptEnter(const Window& w) {
   ShowPrompt(" Press [ENTER] to continue..", w);
   for (;;) {
     const Key k = ReadKeyEx(p_);
-    if (!k.extended && k.code == 13) return;
+    if (!k.extended && k.code == key::Enter) return;
   }
 }
 
@@ -211,8 +211,8 @@ bool WindowManager::PromptEnterOrStop(const Window& w) {
   for (;;) {
     const Key k = ReadKeyEx(p_);
     if (k.extended) continue;
-    if (k.code == 13) return false;
-    if (k.code == 27 || k.code == 's' || k.code == 'S') return true;
+    if (k.code == key::Enter) return false;
+    if (k.code == key::Esc || k.code == 's' || k.code == 'S') return true;
   }
 }
 

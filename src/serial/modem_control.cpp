@@ -16,7 +16,6 @@ constexpr std::int32_t kCommandWaitTenths = 20;
 constexpr int kDtrDropMs = 200;
 constexpr int kBreakMs = 150;
 constexpr int kPulsesBeforeHangupString = 3;
-constexpr std::uint8_t kEsc = 27;
 constexpr int kColourSet = 1;
 
 struct SpeedItem {
@@ -108,7 +107,7 @@ void ModemControl::HangUp() {
     if (++pulses == kPulsesBeforeHangupString && p_.fossil.Carrier(port))
       SendModemString(p_, port, TranslateModemString(config_.HangupString.str()));
     const Key key = ReadKeyTimeout(p_, 10);
-    givenUp = !key.extended && key.code == kEsc;
+    givenUp = !key.extended && key.code == key::Esc;
   } while (!givenUp && p_.fossil.Carrier(port));
   if (shown) windows_.CloseWindow(w);
   windows_.setup().CursorNormal();

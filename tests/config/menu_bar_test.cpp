@@ -66,7 +66,7 @@ TEST(MenuBarTest, BarItemsAndStart) {
 
   // The bar is drawn on the top line and gives the line back when it closes.
   const std::string before = e.fp.video.RowText(0);
-  e.fp.keyboard.Type(27);
+  e.fp.keyboard.Type(key::Esc);
   EXPECT_EQ(e.menus.RunMenuBar(""), 0);
   EXPECT_EQ(e.fp.video.RowText(0), before);
 }
@@ -131,7 +131,7 @@ TEST(MenuBarTest, EmptyDownloadMenuCannotBeEntered) {
             (std::vector<std::string>{"Download=0/3", "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4=0/3"}));
   EXPECT_EQ(e.menus.download.SelectableCount, 0);
   // "D" in Transfer does not open it: Transfer stays open, the second Esc closes the bar.
-  e.fp.keyboard.Type(27);
+  e.fp.keyboard.Type(key::Esc);
   EXPECT_EQ(e.menus.RunMenuBar("TD\x1B"), 0);
   EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
 }
@@ -161,7 +161,7 @@ TEST(MenuBarTest, ErrorFreeOnlyProtocolsGreyedAndNotDetected) {
     EXPECT_EQ(id, errorFree ? 2 : 0) << errorFree;
   }
   // The greyed Hydra is reached by its letter but cannot be chosen.
-  e.fp.keyboard.Type(27);
+  e.fp.keyboard.Type(key::Esc);
   EXPECT_EQ(e.menus.RunMenuBar("TDH\x1B\x1B"), 0);
   EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
 }

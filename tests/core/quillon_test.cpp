@@ -36,7 +36,7 @@ struct Loop {
       : q(fake, CommandLine(std::move(words)), dir.path()) {}
   // Start-up ends with the greeting window, which waits for a key.
   int Start() {
-    fake.keyboard.Type('\r');
+    fake.keyboard.Type(key::Enter);
     return q.Startup();
   }
   // Runs turns until nothing is left to do.
@@ -195,8 +195,8 @@ TEST(MainLoop, FailedSaveLogsTheFileAndTheReason) {
   // A directory where the new file would be written first: the save cannot go on.
   std::filesystem::create_directory(l.dir.path() + "Quillon.cfg.tmp");
   l.q.config().rec().Changed = true;
-  l.fake.keyboard.Extended(0x3F);  // F5, no definition
-  l.fake.keyboard.Type('\r');      // closes the error box
+  l.fake.keyboard.Extended(0x3F);    // F5, no definition
+  l.fake.keyboard.Type(key::Enter);  // closes the error box
   l.Drain();
   EXPECT_EQ(l.fake.keyboard.Pending(), 0u);
   const std::string log = l.dir.Read("Quillon.log");
@@ -301,7 +301,7 @@ TEST(MainLoop, AKeyTypedDuringATuneIsHandled) {
              idle,       fake.speaker, fake.child,   fake.dos};
   TempDir dir;
   Quillon q(p, CommandLine({"/O"}), dir.path());
-  fake.keyboard.Type('\r');
+  fake.keyboard.Type(key::Enter);
   ASSERT_EQ(q.Startup(), -1);
   fake.speaker.events.clear();
   fake.fossil.carrier = true;

@@ -70,7 +70,7 @@ TEST(TerminalMenuTest, KeysChooseAType) {
     Env e;
     e.emu.SelectEmulation(c.current);
     e.fp.keyboard.Type(c.keys.c_str());
-    e.fp.keyboard.Type(27);  // a spare Esc, never needed
+    e.fp.keyboard.Type(key::Esc);  // a spare Esc, never needed
     EXPECT_EQ(e.Run(), c.chosen) << c.keys;
     EXPECT_EQ(e.fp.keyboard.Pending(), 1u) << c.keys;
     EXPECT_EQ(e.emu.current(), c.current) << "the menu selects nothing itself";
@@ -81,20 +81,20 @@ TEST(TerminalMenuTest, ArrowsStartFromTheCurrentType) {
   Env e;
   e.emu.SelectEmulation(terminal::Avatar);
   e.fp.keyboard.Extended(scan::Down);
-  e.fp.keyboard.Type('\r');
+  e.fp.keyboard.Type(key::Enter);
   EXPECT_EQ(e.Run(), terminal::Vt100);
   // Up from Debug wraps to External past the title and the separator.
   e.emu.SelectEmulation(terminal::Debug);
   e.fp.keyboard.Extended(scan::Up);
-  e.fp.keyboard.Type('\r');
+  e.fp.keyboard.Type(key::Enter);
   EXPECT_EQ(e.Run(), terminal::External);
 }
 
 TEST(TerminalMenuTest, AFieldsTypeCanBePreselected) {
   Env e;
-  e.fp.keyboard.Type('\r');
+  e.fp.keyboard.Type(key::Enter);
   EXPECT_EQ(e.Run(terminal::Vt52), terminal::Vt52);
-  e.fp.keyboard.Type('\r');
+  e.fp.keyboard.Type(key::Enter);
   EXPECT_EQ(e.Run(), terminal::Ansi);  // without one, the current type again
 }
 
@@ -109,7 +109,7 @@ TEST(TerminalMenuTest, ShownAtColumn13Row4WithTheCurrentTypeHighlighted) {
     shown = e.fp.video.Dump();
     for (int t = terminal::Debug; t <= terminal::External; ++t)
       rowAttr.push_back(e.fp.video.At(14, 5 + t).attr);
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
   };
   EXPECT_EQ(e.Run(), 0);
   // Frame corner at column 13, row 4; the title on the first inner row, the separator below.

@@ -22,10 +22,10 @@ void Script(ScriptedKeyboard& kb, std::string_view keys) {
     bool extended;
     std::uint8_t code;
   } kNames[] = {
-      {"Enter", false, 13},
-      {"Esc", false, 27},
-      {"BS", false, 8},
-      {"Tab", false, 9},
+      {"Enter", false, key::Enter},
+      {"Esc", false, key::Esc},
+      {"BS", false, key::Backspace},
+      {"Tab", false, key::Tab},
       {"^Y", false, 25},
       {"Up", true, scan::Up},
       {"Down", true, scan::Down},

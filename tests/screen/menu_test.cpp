@@ -46,9 +46,9 @@ struct Env {
       else if (k == "<PgDn>")
         fp.keyboard.Extended(scan::PgDn);
       else if (k == "<Esc>")
-        fp.keyboard.Type(27);
+        fp.keyboard.Type(key::Esc);
       else if (k == "<Enter>")
-        fp.keyboard.Type('\r');
+        fp.keyboard.Type(key::Enter);
       else
         for (char c : k) fp.keyboard.Type(static_cast<std::uint8_t>(c));
     }
@@ -157,7 +157,7 @@ TEST(MenuTest, StartsOnFirstCommandAndUpWraps) {
       else
         e.Keys({k});
     }
-    e.fp.keyboard.Type(27);  // a spare Esc, never needed
+    e.fp.keyboard.Type(key::Esc);  // a spare Esc, never needed
     EXPECT_EQ(e.Run(m), c.result) << c.keys.size() << " keys, first " << c.keys[0];
     EXPECT_EQ(e.fp.keyboard.Pending(), 1u);
   }
@@ -318,7 +318,7 @@ TEST(MenuTest, BarAndDropDowns) {
     Env e;
     BarMenus b;
     for (auto k : c.keys) e.Keys({k});
-    e.fp.keyboard.Type(27);  // spare
+    e.fp.keyboard.Type(key::Esc);  // spare
     EXPECT_EQ(e.Run(b.bar), c.result) << c.keys.size() << " keys";
     EXPECT_EQ(b.bar.Current, c.barCurrent) << c.keys.size() << " keys";
     EXPECT_EQ(e.fp.keyboard.Pending(), 1u) << c.keys.size() << " keys";
@@ -364,7 +364,7 @@ TEST(MenuTest, QuitCallbackClosesAllMenus) {
   BarMenus b;
   MenuSetCallback([&](std::uint16_t, std::string& ta) { ta = "\x1b\x1b\x1b"; }, b.help);
   e.Keys({"h", "o"});
-  e.fp.keyboard.Type(27);  // spare
+  e.fp.keyboard.Type(key::Esc);  // spare
   EXPECT_EQ(e.Run(b.bar), 0);
   EXPECT_EQ(e.typeAhead, "\x1b");
   EXPECT_EQ(e.fp.keyboard.Pending(), 1u);

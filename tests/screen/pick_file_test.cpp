@@ -58,7 +58,7 @@ Shown Peek(ScreenEnv& e, const std::string& mask, const std::string& current) {
       EXPECT_EQ(e.fp.video.At(34, r).attr, e.fp.video.At(21, r).attr);
     }
     EXPECT_NE(e.fp.video.RowText(2).find("(Select)"), std::string::npos);
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
   };
   EXPECT_EQ(PickFile(e.wm, 21, 3, mask, current), "");
   EXPECT_EQ(e.fp.video.Shape(), CursorShape::Normal);

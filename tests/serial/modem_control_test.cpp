@@ -169,7 +169,7 @@ TEST_F(ModemControlTest, EscEndsTheHangUpOfAStubbornModem) {
   fake_.fossil.carrier = true;
   fake_.fossil.dtrDropHangsUp = false;
   fake_.keyboard.Type('x');
-  fake_.keyboard.Type(27);
+  fake_.keyboard.Type(key::Esc);
   modem_.HangUp();
   EXPECT_EQ(fake_.fossil.dtrChanges, 4);  // the first key is discarded, Esc ends
   EXPECT_TRUE(fake_.fossil.carrier);
@@ -182,15 +182,15 @@ TEST_F(ModemControlTest, EscEndsTheHangUpOfAStubbornModem) {
 void TypeKeys(ScriptedKeyboard& keyboard, std::string_view keys) {
   for (char c : keys) {
     if (c == 'v')
-      keyboard.Extended(80);
+      keyboard.Extended(scan::Down);
     else if (c == '<')
-      keyboard.Extended(75);
+      keyboard.Extended(scan::Left);
     else if (c == '>')
-      keyboard.Extended(77);
+      keyboard.Extended(scan::Right);
     else
       keyboard.Type(static_cast<std::uint8_t>(c));
   }
-  keyboard.Type(27);
+  keyboard.Type(key::Esc);
 }
 
 bool OnlyTheEscLeft(ScriptedKeyboard& keyboard) {
