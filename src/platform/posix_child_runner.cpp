@@ -151,6 +151,12 @@ ChildResult PosixChildRunner::Run(const ChildRequest& request) {
   sigaction(SIGQUIT, &ignore, &oldQuit);
   sigaction(SIGTSTP, &ignore, &oldTstp);
 
+  // The line is non-blocking for the program's own loop; a driver on it expects to wait
+  // for data, so it gets the line blocking, and the program takes it back as it was.
+  const int lineFlags = request.lineFd >= 0 ? fcntl(request.lineFd, F_GETFL) : -1;
+  if (lineFlags >= 0 && (lineFlags & O_NONBLOCK) != 0)
+    fcntl(request.lineFd, F_SETFL, lineFlags & ~O_NONBLOCK);
+
   const pid_t pid = fork();
   if (pid == 0) StartChild(request, files, argv.data(), report[1]);
   close(report[1]);
@@ -197,6 +203,7 @@ ChildResult PosixChildRunner::Run(const ChildRequest& request) {
     }
   }
   close(report[0]);
+  if (lineFlags >= 0) fcntl(request.lineFd, F_SETFL, lineFlags);
 
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);

@@ -23,9 +23,9 @@ struct Lrzsz {
 // Restricted receivers keep every received name inside the download directory, and an
 // existing file is never overwritten (the new one gets another name).
 constexpr Lrzsz kLrzsz[] = {
-    {"~Zmodem", 'Z', "rz", "sz", "rz -b -R -E", "sz -b [UPFILE]", "**^XB00", true},
-    {"~Ymodem", 'Y', "rb", "sb", "rb -b -R -E", "sb -b [UPFILE]", "", true},
-    {"~Xmodem", 'X', "rx", "sx", "rx -b -R [ASKNAME]", "sx -b [UPFILE]", "", false},
+    {"~Zmodem", 'Z', "rz", "sz", "rz -v -b -R -E", "sz -v -b [UPFILE]", "**^XB00", true},
+    {"~Ymodem", 'Y', "rb", "sb", "rb -v -b -R -E", "sb -v -b [UPFILE]", "", true},
+    {"~Xmodem", 'X', "rx", "sx", "rx -v -b -R [ASKNAME]", "sx -v -b [UPFILE]", "", false},
 };
 
 }  // namespace

@@ -37,6 +37,12 @@ bool AskLine(WindowManager& wm, int x, int y, int width, int visible, std::strin
 
 }  // namespace
 
+std::string DriverEndText(int exitCode) {
+  if (exitCode > 128 && exitCode < 128 + 65)
+    return "The protocol driver was stopped by signal " + IntToStr(exitCode - 128) + ".";
+  return "The protocol driver ended with exit code " + IntToStr(exitCode) + ".";
+}
+
 bool DriverExists(const Dos& dos, const std::string& program) {
   if (program.empty()) return false;
   if (program.find('/') != std::string::npos) return FileExists(dos, program);
@@ -186,7 +192,9 @@ void Transfers::Start(int slot, bool download) {
   ChildOptions options;
   options.workDir = download ? DownloadDir() : UploadDir();
   if (!def.CloseFossil.get()) options.linePort = port;
-  c_.swapper.RunSwapped(argv, options);
+  // The exit code decides nothing, but a driver that failed or was stopped is worth a word.
+  if (c_.swapper.RunSwapped(argv, options) == 0 && c_.swapper.lastExitCode() != 0)
+    con.WriteLn(DriverEndText(c_.swapper.lastExitCode()));
 
   if (!ReopenLine()) return;
   ClearTriggerHistories();

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file.h"
 #include "base/session.h"
 #include "base/trigger_set.h"
+#include "config/config_file.h"
 #include "platform/platform.h"
 #include "screen/log.h"
 #include "screen/window.h"
@@ -103,6 +103,10 @@ class Transfers {
 
   TransferContext c_;
 };
+
+// What the transfer screen says about a driver that did not end with exit code 0 (a
+// code above 128 is a signal that stopped it).
+std::string DriverEndText(int exitCode);
 
 // True when the program can be started: a path naming a file, or a name found in PATH.
 bool DriverExists(const Dos& dos, const std::string& program);

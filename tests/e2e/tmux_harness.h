@@ -17,6 +17,7 @@ struct SessionOptions {
   int rows = 25;
   bool keepHome = false;  // leave the home directory for inspection
   std::string home;       // empty: a new temporary directory
+  std::string cwd;        // where the program starts; empty: the test's own directory
 };
 
 class TmuxSession {

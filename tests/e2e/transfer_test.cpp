@@ -1,0 +1,203 @@
+// File transfers with the system's lrzsz: a local board sends and receives with sz and rz
+// over a pseudo-terminal (an exec: port) and over telnet through the virtual modem; the
+// program's start-string detection starts rz, the upload sends the tagged files with sz.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A scratch tree: board/ (the board's files, board/in/ what it receives), down/ (where
+// the program runs, so downloads land there) and up/ (files to upload).
+struct Tree {
+  std::string root;
+  Tree() {
+    char tmpl[] = "/tmp/quillon-xfer-XXXXXX";
+    root = std::string(mkdtemp(tmpl)) + "/";
+    for (const char* d : {"board", "down", "up"}) fs::create_directory(root + d);
+    // Every byte value in every position modulo 256.
+    std::string one;
+    for (int row = 0; row < 256; ++row)
+      for (int col = 0; col < 256; ++col) one += static_cast<char>((row + col) & 0xFF);
+    Write("board/one", one);
+    Write("board/two", "the second file\r\n\x18\x11\x13\xff");
+  }
+  ~Tree() { fs::remove_all(root); }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(root + name, std::ios::binary) << content;
+  }
+  bool Same(const std::string& a, const std::string& b) const {
+    return fs::exists(root + a) && ReadFile(root + a) == ReadFile(root + b);
+  }
+};
+
+std::string Board() { return TmuxSession::PeerPath("zmodem_board"); }
+
+// The board on COM1 through a pseudo-terminal.
+SessionOptions PtyBoard(const Tree& t) {
+  SessionOptions o;
+  o.args = {"/PORT:1", "/O"};
+  o.env["QUILLON_COM1"] = "exec:" + Board() + " " + t.root + "board";
+  o.cwd = t.root + "down";
+  return o;
+}
+
+// Starts the telnet board; its port once it has written it.
+int StartTelnetBoard(const Tree& t) {
+  const std::string portFile = t.root + "board.port";
+  const std::string cmd = Board() + " --tcp " + portFile + " " + t.root + "board &";
+  if (std::system(cmd.c_str()) != 0) return 0;
+  int port = 0;
+  TmuxSession::WaitUntil([&] {
+    std::ifstream f(portFile);
+    return static_cast<bool>(f >> port) && port > 0;
+  });
+  return port;
+}
+
+void Greeted(TmuxSession& s) {
+  ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
+  s.Key("Enter");
+}
+
+// The board sends two files; the start string starts rz; both arrive whole, the log has
+// the download, the screen comes back and the line still carries what is typed.
+void DownloadTwoFiles(TmuxSession& s, const Tree& t) {
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("send");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "DOWNLOAD: Zmodem", 20000))
+      << s.ReadHomeFile("Quillon.log");
+  ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
+  EXPECT_TRUE(t.Same("down/one", "board/one"));
+  EXPECT_TRUE(t.Same("down/two", "board/two"));
+  s.Key("Space");
+  ASSERT_TRUE(TmuxSession::WaitUntil([&] {
+    const std::string screen = s.Screen();
+    return screen.find("Ready...") == std::string::npos &&
+           screen.find("Welcome to the Quillon transfer board") != std::string::npos &&
+           screen.find("Menu: F10") != std::string::npos;
+  })) << s.Screen();
+  s.Type("still here");
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
+}
+
+TEST(Transfers, PtyBoardSendsTwoFiles) {
+  Tree t;
+  TmuxSession s(PtyBoard(t));
+  Greeted(s);
+  DownloadTwoFiles(s, t);
+}
+
+TEST(Transfers, TelnetBoardSendsTwoFilesThroughTheModem) {
+  Tree t;
+  const int port = StartTelnetBoard(t);
+  ASSERT_GT(port, 0);
+  SessionOptions o;
+  o.args = {"/O"};
+  o.cwd = t.root + "down";
+  TmuxSession s(o);
+  Greeted(s);
+  s.Type("ATDT 127.0.0.1:" + std::to_string(port));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("CONNECT")) << s.Screen();
+  DownloadTwoFiles(s, t);
+  s.Type("bye");
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+}
+
+TEST(Transfers, ThreeTaggedFilesGoUpInOneBatch) {
+  Tree t;
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})
+    t.Write(std::string("up/") + name, std::string(5000, name[0]) + "\xff\x18\x00 end");
+  TmuxSession s(PtyBoard(t));
+  Greeted(s);
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("recv");
+  s.Key("Enter");
+  s.Key("PageUp");  // the upload menu
+  ASSERT_TRUE(s.WaitFor("Zmodem")) << s.Screen();
+  s.Type("Z");
+  ASSERT_TRUE(s.WaitFor("(Upload directory)")) << s.Screen();
+  s.Type(t.root + "up");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("(Directory)")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("d.bin")) << s.Screen();
+  for (int i = 0; i < 3; ++i) {
+    s.Key("Down");
+    s.Key("Space");
+  }
+  s.Key("Down");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "UPLOAD: Zmodem")) << s.ReadHomeFile("Quillon.log");
+  ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
+  for (const char* name : {"a.bin", "b.bin", "c.bin"})
+    EXPECT_TRUE(t.Same(std::string("board/in/") + name, std::string("up/") + name)) << name;
+  EXPECT_FALSE(fs::exists(t.root + "board/in/d.bin"));
+  EXPECT_EQ(s.ReadHomeFile("UPLOAD.$T$"),
+            t.root + "up/a.bin\r\n" + t.root + "up/b.bin\r\n" + t.root + "up/c.bin\r\n");
+}
+
+// The pid of a child of parent named name, or 0.
+int ChildNamed(int parent, const std::string& name) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  for (int pid; children >> pid;) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string c;
+    if (comm >> c && c == name) return pid;
+  }
+  return 0;
+}
+
+TEST(Transfers, KilledDriverLeavesAMessageThePartialFileAndTheLine) {
+  Tree t;
+  t.Write("board/big", std::string(64 << 20, 'x'));
+  TmuxSession s(PtyBoard(t));
+  Greeted(s);
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("big");
+  s.Key("Enter");
+  int rz = 0;
+  ASSERT_TRUE(TmuxSession::WaitUntil([&] {
+    std::error_code ec;
+    rz = ChildNamed(s.Pid(), "rz");
+    return rz > 0 && fs::file_size(t.root + "down/big", ec) > 0 && !ec;
+  })) << s.Screen();
+  // The driver's own progress reaches the screen while it runs.
+  EXPECT_TRUE(s.WaitFor("Receiving: big")) << s.Screen();
+  ASSERT_EQ(kill(rz, SIGKILL), 0);
+  ASSERT_TRUE(s.WaitFor("The protocol driver was stopped by signal 9.")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Ready... Press a key...")) << s.Screen();
+  s.Key("Space");
+  const auto partial = fs::file_size(t.root + "down/big");
+  EXPECT_GT(partial, 0u);
+  EXPECT_LT(partial, 64u << 20);
+  // The board's sender gives up on five Ctrl-X, as a user would send them.
+  s.Type("\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18");
+  ASSERT_TRUE(s.WaitFor("SENT")) << s.Screen();
+  s.Type("still here");
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
+}
+
+}  // namespace
+}  // namespace quillon::e2e
