@@ -35,7 +35,8 @@ std::string HelpText() {
          "                   (also the file Quillon.ports there; COM2 is 'modem' by default)\n"
          "  QUILLON_LISTEN   a TCP port on 127.0.0.1 where the virtual modem takes calls\n"
          "  QUILLON_RATE_LIMIT  'on': the modem delivers no faster than the CONNECT speed\n"
-         "  QUILLON_SOUND    'off' silences the speaker\n";
+         "  QUILLON_SOUND    'off' silences the speaker\n"
+         "  QUILLON_DESCRIPTIONS  'off' leaves DESCRIPT.ION files alone\n";
 }
 
 int RunProgram(int argc, char** argv) {
