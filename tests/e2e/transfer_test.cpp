@@ -124,6 +124,33 @@ TEST(Transfers, TelnetBoardSendsTwoFilesThroughTheModem) {
   EXPECT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
 }
 
+// The board hangs up as soon as its sender ends, while rz may still be writing: the
+// files are whole, the call ends and the program goes on.
+TEST(Transfers, TelnetBoardHangingUpAfterTheSendEndsOnlyTheCall) {
+  Tree t;
+  const int port = StartTelnetBoard(t);
+  ASSERT_GT(port, 0);
+  SessionOptions o;
+  o.args = {"/O"};
+  o.cwd = t.root + "down";
+  TmuxSession s(o);
+  Greeted(s);
+  s.Type("ATDT 127.0.0.1:" + std::to_string(port));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("sendbye");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
+  EXPECT_TRUE(t.Same("down/one", "board/one"));
+  EXPECT_TRUE(t.Same("down/two", "board/two"));
+  s.Key("Space");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
+  EXPECT_TRUE(s.Running());
+  s.Type("AT");
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitFor("OK")) << s.Screen();
+}
+
 TEST(Transfers, ThreeTaggedFilesGoUpInOneBatch) {
   Tree t;
   for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})

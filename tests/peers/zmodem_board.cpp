@@ -6,7 +6,8 @@
 //   zmodem_board DIR            files to send lie in DIR; received files go to DIR/in/
 //   zmodem_board --tcp PORTFILE DIR
 //
-// Lines from the caller: "send" sends DIR/one and DIR/two with sz, "big" sends DIR/big,
+// Lines from the caller: "send" sends DIR/one and DIR/two with sz ("sendbye" the same, and
+// hangs up the moment sz ends), "big" sends DIR/big,
 // "recv" receives with rz into DIR/in/, "bye" hangs up; anything else is echoed back as
 // "You said: [...]". After a transfer the board says "SENT rc" or "RECEIVED rc".
 #include <arpa/inet.h>
@@ -68,8 +69,9 @@ int Serve(const std::string& dir) {
     if (line == "bye") {
       Say("Goodbye\r\n");
       return 0;
-    } else if (line == "send") {
+    } else if (line == "send" || line == "sendbye") {
       const int rc = Run({"sz", "-b", dir + "/one", dir + "/two"}, "");
+      if (line == "sendbye") return 0;
       Say("\r\nSENT " + std::to_string(rc) + "\r\n");
     } else if (line == "big") {
       const int rc = Run({"sz", "-b", dir + "/big"}, "");
