@@ -5,21 +5,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "fake_platform.h"
 #include "platform/cp437.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 namespace {
 
-struct Editor {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Editor : ScreenEnv {
   FieldEditor fields{wm};
   ScriptedKeyboard& kb = fp.keyboard;
 };

@@ -8,6 +8,7 @@
 
 #include "fake_platform.h"
 #include "iemsi/iemsi_packets.h"
+#include "isi_text.h"
 
 namespace quillon {
 namespace {
@@ -338,11 +339,7 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
   l.q.currentEntry().IemsiNumber = 2;
   l.q.currentEntry().Password = "s3cretPw";
   l.q.currentEntry().Terminal = 5;
-  const std::string data = "{QBoard,1.0}{The Board}{Here}{Sam Sysop}{0}{Hello}{0}{CHT}";
-  const std::string len = Hex4(static_cast<std::uint16_t>(data.size()));
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08X", IemsiCrc32("EMSI_ISI" + len + data));
-  const std::string isi = "**EMSI_ISI" + len + data + crc + "\r";
+  const std::string isi = Isi("{QBoard,1.0}{The Board}{Here}{Sam Sysop}{0}{Hello}{0}{CHT}");
   l.fake.fossil.responder = [&](ScriptedFossil& f, std::uint8_t b) {
     if (b == '\r' && f.sent().find("**EMSI_ICI") != std::string::npos &&
         f.sent().find("**EMSI_ACK") == std::string::npos)
@@ -362,6 +359,22 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
   EXPECT_EQ(log.find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.fake.video.Dump().find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "Sam Sysop");
+}
+
+// The board's chat request opens the chat from the main loop; command 402 opens it for
+// the user, and Esc there leaves without a word to the board.
+TEST(MainLoop, ChatFromTheBoardAndFromTheCommand) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("**EMSI_CHTF5D4\rHello from Sam\r\n**EMSI_TCH3C60\r");
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.TakeSent(), std::string(kEmsiAck) + std::string(kEmsiAck));
+  EXPECT_NE(l.dir.Read("Quillon.log").find("  IEMSI: Chat invoked\r\n"), std::string::npos);
+
+  l.fake.keyboard.Type("hi\x1b");
+  l.q.commands().DispatchCommand(cmd::Chat);
+  EXPECT_EQ(l.fake.fossil.sent(), "hi");
 }
 
 }  // namespace

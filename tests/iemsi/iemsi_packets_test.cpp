@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "isi_text.h"
+
 namespace quillon {
 namespace {
 
@@ -27,12 +29,6 @@ std::string Hex(std::uint32_t v, int digits) {
 
 // A line "**" + text + its CRC-16 + CR, as the EMSI strings are.
 std::string EmsiLine(const std::string& text) { return "**" + text + Hex(Crc16(text), 4) + "\r"; }
-
-// What follows "**EMSI_ISI" for the data part d.
-std::string IsiTail(const std::string& d) {
-  const std::string len = Hex(static_cast<std::uint32_t>(d.size()), 4);
-  return len + d + Hex(IemsiCrc32("EMSI_ISI" + len + d), 8) + "\r";
-}
 
 IemsiRecord FactoryRecord() {
   IemsiRecord r;
