@@ -51,6 +51,8 @@ wait_for() {
   done
 }
 
+wait_for "(Term. defaults)" 100  # a new home asks first; the factory settings stay
+tmux -S "$sock" send-keys Escape
 wait_for "2.0" 100          # the greeting window
 tmux -S "$sock" send-keys Enter
 sleep 0.3                   # let the greeting close before the go byte

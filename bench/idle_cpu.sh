@@ -15,6 +15,8 @@ trap cleanup EXIT INT TERM
 tmux -S "$sock" -f /dev/null new-session -d -x 80 -y 25 \
   "env QUILLON_HOME=$home/ QUILLON_SOUND=off QUILLON_COM1='exec:sleep 3600' $quillon /PORT:1 /O"
 sleep 1
+tmux -S "$sock" send-keys Escape  # a new home asks for the Term. defaults first
+sleep 1
 tmux -S "$sock" send-keys Enter   # past the greeting
 sleep 1
 pid=$(pgrep -n -f "$quillon /PORT:1 /O")

@@ -32,7 +32,9 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
                   [this](int code) { fatalExit = code; }}),
       menus_(windows_, config_, autodetect_, pending_),
       commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
-                 swapper_, pending_, programDir_}) {
+                 swapper_, pending_, programDir_}),
+      fields_(windows_),
+      setup_(windows_, fields_, config_, emu_, PortMap(programDir_)) {
   log_.SetDir(programDir_);
   pending_.currentEntryName = [this] { return currentEntry_.Name.str(); };
   macros_.captureName = [this] { return capture_.name(); };
@@ -40,6 +42,14 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   pending_.iemsiChat = [this](bool remoteStarted) { iemsi_.IemsiChat(remoteStarted); };
   iemsi_.statusTick = [this] { StatusTick(); };
   iemsi_.stopRequested = [this] { return stopRequested && stopRequested(); };
+  pending_.setupDialog = [this](int dialog) { setup_.RunSetupDialog(dialog); };
+  config_.termDefaultsDialog = [this](ConfigBlock& block) { setup_.TermDefaults(block); };
+  setup_.portAnswers = [this](int port) {
+    if (p_.fossil.Init(port) != kFossilSignature) return false;
+    // Only the line in use stays open; a port that was merely tried is closed again.
+    if (!lineOpen_ || port != session_.port) p_.fossil.Deinit(port);
+    return true;
+  };
   AttachTransfers();
 }
 
@@ -151,6 +161,7 @@ int Quillon::Startup() {
     windows_.CloseWindow(init);
     return 1;
   }
+  lineOpen_ = true;
 
   menus_.BuildIemsiMenu();
   menus_.BuildProtocolMenus(true);

@@ -11,12 +11,14 @@
 #include "base/trigger_set.h"
 #include "config/config_file.h"
 #include "config/menu_bar.h"
+#include "config/setup_dialogs.h"
 #include "core/capture.h"
 #include "core/commands.h"
 #include "emulation/emulations.h"
 #include "iemsi/iemsi.h"
 #include "keys/key_table.h"
 #include "platform/platform.h"
+#include "screen/field.h"
 #include "screen/log.h"
 #include "screen/screen_setup.h"
 #include "screen/utils.h"
@@ -79,6 +81,7 @@ class Quillon {
   Iemsi& iemsi() { return iemsi_; }
   MenuBar& menus() { return menus_; }
   Commands& commands() { return commands_; }
+  SetupDialogs& setupDialogs() { return setup_; }
   // Entry points of features that are filled in as they are built.
   PendingFeatures& pending() { return pending_; }
   // The phonebook entry dialled last (all zero before the first dial): its name, password,
@@ -151,6 +154,9 @@ class Quillon {
   bool quietTurn_ = true;
   MenuBar menus_;
   Commands commands_;
+  FieldEditor fields_;
+  SetupDialogs setup_;
+  bool lineOpen_ = false;  // after the FOSSIL test of the start-up
 };
 
 }  // namespace quillon

@@ -17,13 +17,13 @@ constexpr std::size_t kFlushAt = 4 * 1024;
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakePortBackend(const PortSpec& spec, const std::string& programDir,
+std::unique_ptr<PortBackend> MakePortBackend(const PortSpec& spec, const PortMap& map,
                                              Clock& clock) {
   switch (spec.kind) {
     case PortKind::Device:
       return std::make_unique<SerialBackend>(spec.target);
     case PortKind::Modem:
-      return MakeVirtualModem(programDir, clock);
+      return MakeVirtualModem(map.programDir(), clock, map.Modem());
     case PortKind::Exec:
       return std::make_unique<ExecBackend>(spec.target, spec.workDir);
     case PortKind::None:
@@ -33,9 +33,7 @@ std::unique_ptr<PortBackend> MakePortBackend(const PortSpec& spec, const std::st
 }
 
 PortFossil::PortFossil(IoHub& hub, Clock& clock, PortMap map) : hub_(hub), map_(std::move(map)) {
-  maker_ = [dir = map_.programDir(), &clock](const PortSpec& spec) {
-    return MakePortBackend(spec, dir, clock);
-  };
+  maker_ = [this, &clock](const PortSpec& spec) { return MakePortBackend(spec, map_, clock); };
   hub_.Add(this);
 }
 

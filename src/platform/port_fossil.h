@@ -22,7 +22,7 @@ namespace quillon {
 using BackendMaker = std::function<std::unique_ptr<PortBackend>(const PortSpec&)>;
 
 // The backend for a spec: SerialBackend, the virtual modem or ExecBackend; null for none.
-std::unique_ptr<PortBackend> MakePortBackend(const PortSpec& spec, const std::string& programDir,
+std::unique_ptr<PortBackend> MakePortBackend(const PortSpec& spec, const PortMap& map,
                                              Clock& clock);
 
 class PortFossil final : public Fossil, public PollSource {

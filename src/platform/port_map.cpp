@@ -7,6 +7,8 @@
 
 #include "platform/file_read.h"
 
+#include "platform/replace_file.h"
+
 namespace quillon {
 
 namespace {
@@ -50,26 +52,95 @@ PortSpec ParsePortSpec(std::string_view text) {
   return spec;
 }
 
-std::map<int, std::string> ParsePortsFile(std::string_view text) {
-  std::map<int, std::string> ports;
+namespace {
+
+// One line of a ports file without its comment: the first word upper-cased and the rest.
+struct Entry {
+  std::string key;
+  std::string value;
+};
+
+Entry ParseLine(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) {
+      line = line.substr(0, i);
+      break;
+    }
+  }
+  line = Trim(line);
+  std::size_t end = 0;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  Entry e{std::string(line.substr(0, end)), std::string(Trim(line.substr(end)))};
+  for (char& c : e.key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return e;
+}
+
+// Calls f with each line (without its "\n") in order.
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
   while (!text.empty()) {
     const std::size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
+    f(text.substr(0, eol));
     text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
-
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) {
-        line = line.substr(0, i);
-        break;
-      }
-    }
-    line = Trim(line);
-    std::size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    const int com = ComNumber(line.substr(0, end));
-    if (com > 0) ports[com] = std::string(Trim(line.substr(end)));
   }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ParsePortsEntries(std::string_view text) {
+  std::map<std::string, std::string> entries;
+  ForEachLine(text, [&](std::string_view line) {
+    Entry e = ParseLine(line);
+    if (!e.key.empty()) entries[e.key] = std::move(e.value);
+  });
+  return entries;
+}
+
+std::map<int, std::string> ParsePortsFile(std::string_view text) {
+  std::map<int, std::string> ports;
+  for (auto& [key, value] : ParsePortsEntries(text))
+    if (const int com = ComNumber(key); com > 0) ports[com] = value;
   return ports;
+}
+
+std::string UpdatePortsFile(std::string_view text, const std::map<std::string, std::string>& set) {
+  std::string out;
+  std::map<std::string, bool> written;
+  auto line = [](const std::string& key, const std::string& value) {
+    return key + " " + value + "\n";
+  };
+  ForEachLine(text, [&](std::string_view l) {
+    const Entry e = ParseLine(l);
+    const auto it = set.find(e.key);
+    if (e.key.empty() || it == set.end()) {
+      out.append(l);
+      out += '\n';
+    } else if (!written[e.key]) {
+      written[e.key] = true;
+      if (!it->second.empty()) out += line(e.key, it->second);
+    }
+  });
+  for (const auto& [key, value] : set)
+    if (!written[key] && !value.empty()) out += line(key, value);
+  return out;
+}
+
+ModemSettings ParseModemSettings(std::string_view listen, std::string_view rateLimit) {
+  ModemSettings m;
+  listen = Trim(listen);
+  int port = 0;
+  std::size_t i = 0;
+  for (; i < listen.size() && listen[i] >= '0' && listen[i] <= '9' && port <= 65535; ++i)
+    port = port * 10 + (listen[i] - '0');
+  const std::string_view rest = listen.substr(i);
+  if (port > 0 && port <= 65535 && (rest.empty() || strncasecmp(rest.data(), "/raw", 4) == 0)) {
+    m.listenPort = port;
+    m.listenRaw = !rest.empty();
+  }
+  rateLimit = Trim(rateLimit);
+  m.rateLimit = rateLimit.size() == 2 && strncasecmp(rateLimit.data(), "on", 2) == 0;
+  return m;
 }
 
 PortMap::PortMap(std::string programDir, GetEnv getenv)
@@ -77,7 +148,7 @@ PortMap::PortMap(std::string programDir, GetEnv getenv)
   if (!getenv_) getenv_ = [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-std::string PortMap::ReadPortsFile() const {
+std::string PortMap::PortsFilePath() const {
   // The file is found without regard to case, like every file in the program directory.
   std::string path;
   if (DIR* d = opendir(programDir_.empty() ? "." : programDir_.c_str())) {
@@ -89,6 +160,11 @@ std::string PortMap::ReadPortsFile() const {
     }
     closedir(d);
   }
+  return path;
+}
+
+std::string PortMap::ReadPortsFile() const {
+  const std::string path = PortsFilePath();
   if (path.empty()) return {};
   // A few lines in practice; what lies beyond 64 KiB is not read.
   return ReadRegularFile(path, 64 * 1024).data;
@@ -109,6 +185,30 @@ PortSpec PortMap::Lookup(int port) const {
   }
   if (com == kFactoryModemCom) return ParsePortSpec("modem");
   return {};
+}
+
+ModemSettings PortMap::Modem() const {
+  const std::map<std::string, std::string> file = ParsePortsEntries(ReadPortsFile());
+  auto value = [&](const std::string& key) -> std::string {
+    if (const char* env = EnvValue(key)) return env;
+    const auto it = file.find(key);
+    return it == file.end() ? std::string() : it->second;
+  };
+  return ParseModemSettings(value("LISTEN"), value("RATE_LIMIT"));
+}
+
+std::string PortMap::FileValue(const std::string& key) const {
+  const std::map<std::string, std::string> file = ParsePortsEntries(ReadPortsFile());
+  if (const auto it = file.find(key); it != file.end()) return it->second;
+  return ComNumber(key) == kFactoryModemCom ? "modem" : "";
+}
+
+bool PortMap::SaveEntries(const std::map<std::string, std::string>& set) const {
+  std::string path = PortsFilePath();
+  if (path.empty()) path = programDir_ + "Quillon.ports";
+  const std::string text = UpdatePortsFile(ReadPortsFile(), set);
+  std::string error;
+  return ReplaceFile(path, text.data(), text.size(), error);
 }
 
 }  // namespace quillon

@@ -35,8 +35,10 @@ class TempDir {
 struct Loop {
   explicit Loop(std::vector<std::string> words = {"/O"})
       : q(fake, CommandLine(std::move(words)), dir.path()) {}
-  // Start-up ends with the greeting window, which waits for a key.
+  // A first start opens Term. defaults (left with Esc); start-up ends with the greeting
+  // window, which waits for a key.
   int Start() {
+    if (!std::filesystem::exists(dir.path() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
     fake.keyboard.Type(key::Enter);
     return q.Startup();
   }

@@ -18,6 +18,9 @@ struct SessionOptions {
   bool keepHome = false;  // leave the home directory for inspection
   std::string home;       // empty: a new temporary directory
   std::string cwd;        // where the program starts; empty: the test's own directory
+  // A home without a Quillon.cfg starts with the Term. defaults dialog; unless the test
+  // wants it, the session leaves it with Esc, keeping the factory settings.
+  bool firstStartDialog = false;
 };
 
 class TmuxSession {

@@ -106,5 +106,58 @@ TEST_F(PortMapTest, FileIsReadAtEveryLookup) {
   EXPECT_EQ(map.Lookup(2).kind, PortKind::Modem);
 }
 
+TEST(PortsFile, UpdateKeepsEveryOtherLine) {
+  struct Case {
+    const char* text;
+    std::map<std::string, std::string> set;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", {{"COM1", "modem"}}, "COM1 modem\n"},
+      {"# mine\ncom1 /dev/ttyS0 # cable\nCOM1 x\nCOM5 modem",
+       {{"COM1", "exec:cat"}},
+       "# mine\nCOM1 exec:cat\nCOM5 modem\n"},
+      {"COM3 modem\nLISTEN 23\n",
+       {{"COM3", ""}, {"RATE_LIMIT", "on"}},
+       "LISTEN 23\nRATE_LIMIT on\n"},
+      {"COM2 modem\n", {{"COM4", ""}}, "COM2 modem\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpdatePortsFile(c.text, c.set), c.expected) << c.text;
+}
+
+TEST(PortsFile, ModemSettings) {
+  struct Case {
+    const char* listen;
+    const char* rate;
+    int port;
+    bool raw;
+    bool limit;
+  } cases[] = {
+      {"2323", "on", 2323, false, true},    {" 2323/raw ", "ON", 2323, true, true},
+      {"2323/tcp", "off", 0, false, false}, {"0", "", 0, false, false},
+      {"65536", "yes", 0, false, false},    {"", "on ", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    const ModemSettings m = ParseModemSettings(c.listen, c.rate);
+    EXPECT_EQ(m.listenPort, c.port) << c.listen;
+    EXPECT_EQ(m.listenRaw, c.raw) << c.listen;
+    EXPECT_EQ(m.rateLimit, c.limit) << c.rate;
+  }
+}
+
+TEST_F(PortMapTest, ModemSettingsFromTheFileTheEnvironmentWins) {
+  WriteFile("QUILLON.PORTS", "LISTEN 2323/raw\nRATE_LIMIT on\n");
+  ModemSettings m = Map().Modem();
+  EXPECT_EQ(m.listenPort, 2323);
+  EXPECT_TRUE(m.listenRaw);
+  EXPECT_TRUE(m.rateLimit);
+  env_["QUILLON_LISTEN"] = "4000";
+  env_["QUILLON_RATE_LIMIT"] = "off";
+  m = Map().Modem();
+  EXPECT_EQ(m.listenPort, 4000);
+  EXPECT_FALSE(m.listenRaw);
+  EXPECT_FALSE(m.rateLimit);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -724,16 +724,11 @@ void VirtualModem::PumpLoop() {
 
 // ---- Factory --------------------------------------------------------------------------
 
-std::unique_ptr<PortBackend> MakeVirtualModem(const std::string& programDir, Clock& clock) {
+std::unique_ptr<PortBackend> MakeVirtualModem(const std::string& programDir, Clock& clock,
+                                              const ModemSettings& settings) {
   auto modem = std::make_unique<VirtualModem>(programDir, clock);
-  if (const char* listen = std::getenv("QUILLON_LISTEN")) {
-    const std::string v = listen;
-    const bool raw = v.size() > 4 && v.compare(v.size() - 4, 4, "/raw") == 0;
-    const int port = std::atoi(v.c_str());
-    if (port > 0 && port <= 65535) modem->SetListenPort(port, raw);
-  }
-  if (const char* rate = std::getenv("QUILLON_RATE_LIMIT"))
-    modem->SetRateLimit(std::string(rate) == "on");
+  if (settings.listenPort > 0) modem->SetListenPort(settings.listenPort, settings.listenRaw);
+  modem->SetRateLimit(settings.rateLimit);
   return modem;
 }
 

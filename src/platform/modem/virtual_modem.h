@@ -16,6 +16,7 @@
 #include "platform/modem/resolver.h"
 #include "platform/modem/telnet.h"
 #include "platform/port_backend.h"
+#include "platform/port_map.h"
 
 namespace quillon {
 
@@ -149,7 +150,8 @@ class VirtualModem final : public PortBackend, private AtHost {
 };
 
 // programDir holds the alias file; the backend is created when a port maps to "modem".
-// Reads QUILLON_LISTEN=port (or port/raw) for incoming calls.
-std::unique_ptr<PortBackend> MakeVirtualModem(const std::string& programDir, Clock& clock);
+// settings: incoming calls and the receive-rate limit (PortMap::Modem).
+std::unique_ptr<PortBackend> MakeVirtualModem(const std::string& programDir, Clock& clock,
+                                              const ModemSettings& settings);
 
 }  // namespace quillon

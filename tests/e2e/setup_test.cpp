@@ -1,0 +1,55 @@
+// The setup dialogs in the real binary: the first start in a new home.
+#include <gtest/gtest.h>
+
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+// A new home opens Term. defaults before anything else; what is chosen there is saved
+// and in force at once: the line is COM1's board, at 9600 7E1, in ANSI.
+TEST(Setup, FirstStartAsksForTheTermDefaults) {
+  SessionOptions o;
+  o.args = {"/O"};
+  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
+  o.firstStartDialog = true;
+  TmuxSession s(o);
+  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave Window.")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Com. port    : 2")) << s.Screen();
+  s.Key("Enter");  // the port menu
+  ASSERT_TRUE(s.WaitFor("COM4")) << s.Screen();
+  s.Type("1");
+  ASSERT_TRUE(s.WaitFor("Com. port    : 1")) << s.Screen();
+  s.Key("Enter");  // the speed menu
+  ASSERT_TRUE(s.WaitFor("38400")) << s.Screen();
+  s.Type("6");
+  ASSERT_TRUE(s.WaitFor("Speed        :  9600")) << s.Screen();
+  s.Key("Right");  // 7E1
+  s.Key("Down");
+  s.Key("Enter");  // the terminal menu
+  ASSERT_TRUE(s.WaitFor("Terminaltypes")) << s.Screen();
+  s.Type("a");
+  ASSERT_TRUE(s.WaitFor("Terminal     : ANSI")) << s.Screen();
+  s.Key("Enter");
+  s.Type("12");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Redial time  : 12")) << s.Screen();
+  s.Key("Escape");
+
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();  // the greeting
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor(" 9600 7E1 \xE2\x94\x82 ANSI      ")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
+
+  const std::string cfg = s.ReadHomeFile("Quillon.cfg");
+  ASSERT_EQ(cfg.size(), 1286u);
+  EXPECT_EQ(cfg.substr(1, 2), std::string("\x00\x00", 2));          // COM1
+  EXPECT_EQ(cfg.substr(3, 4), std::string("\x80\x25\x00\x00", 4));  // 9600
+  EXPECT_EQ(cfg[7], 0);                                             // 7E1
+  EXPECT_EQ(cfg[8], 4);                                             // ANSI
+  EXPECT_EQ(cfg.substr(625, 2), std::string("\x0C\x00", 2));        // 12 seconds
+  EXPECT_EQ(cfg.substr(503, 4), "ATZ|");  // the rest has its factory settings
+}
+
+}  // namespace
+}  // namespace quillon::e2e
