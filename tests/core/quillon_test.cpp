@@ -38,9 +38,12 @@ struct Loop {
   // A first start opens Term. defaults (left with Esc); start-up ends with the greeting
   // window, which waits for a key.
   int Start() {
-    if (!std::filesystem::exists(dir.path() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
+    LeaveFirstStart();
     fake.keyboard.Type(key::Enter);
     return q.Startup();
+  }
+  void LeaveFirstStart() {
+    if (!std::filesystem::exists(dir.path() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
   }
   // Runs turns until nothing is left to do.
   void Drain() {
@@ -225,6 +228,7 @@ TEST(Stop, EndsInOrderFromEveryWait) {
   for (const Case& c : cases) {
     Loop l;
     std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\n";
+    l.LeaveFirstStart();
     for (std::uint16_t k : c.keys) l.fake.keyboard.PushWord(k);
     l.fake.idle.stop = true;
     l.q.stopRequested = [&] { return l.fake.keyboard.Pending() == 0; };
@@ -238,9 +242,30 @@ TEST(Stop, EndsInOrderFromEveryWait) {
   }
 }
 
+// The first-start dialog and a setup dialog opened from the menu bar answer it too.
+TEST(Stop, EndsInOrderFromTheSetupDialogs) {
+  for (const bool firstStart : {true, false}) {
+    Loop l;
+    std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\n";
+    if (!firstStart) {
+      l.LeaveFirstStart();
+      const std::uint16_t toggles[] = {key::Enter, 0x4400, 'O', 'T'};  // Options, Toggles
+      for (std::uint16_t k : toggles) l.fake.keyboard.PushWord(k);
+    }
+    l.fake.idle.stop = true;
+    l.q.stopRequested = [&] { return l.fake.keyboard.Pending() == 0; };
+    std::string farewell;
+    EXPECT_EQ(l.q.Main(farewell), 0) << firstStart;
+    EXPECT_TRUE(l.q.stopped) << firstStart;
+    EXPECT_EQ(farewell, "Thanks for using Quillon 2.0!\n") << firstStart;
+    EXPECT_TRUE(l.q.config().rec().Changed.get()) << firstStart;  // the dialog was open
+  }
+}
+
 // A stop during the missing-driver message keeps that stop's exit code.
 TEST(Stop, DuringTheMissingDriverMessageKeepsExitCodeOne) {
   Loop l({"/PORT:x"});
+  l.LeaveFirstStart();
   l.fake.idle.stop = true;
   std::string farewell;
   EXPECT_EQ(l.q.Main(farewell), 1);
@@ -304,6 +329,7 @@ TEST(MainLoop, AKeyTypedDuringATuneIsHandled) {
              idle,       fake.speaker, fake.child,   fake.dos};
   TempDir dir;
   Quillon q(p, CommandLine({"/O"}), dir.path());
+  fake.keyboard.Type(key::Esc);  // the first-start dialog
   fake.keyboard.Type(key::Enter);
   ASSERT_EQ(q.Startup(), -1);
   fake.speaker.events.clear();
