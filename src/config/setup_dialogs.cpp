@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/pending_features.h"
+#include "config/iemsi_editor.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -502,7 +503,7 @@ void SetupDialogs::IemsiRecordsList() {
           r = slots[0];
           r.MenuName = "";
         }
-        if (editIemsiRecord) editIemsiRecord(r);
+        EditIemsiRecord(fields_, wm_, r);
         if (k == 0) {
           // The default record keeps its name, and the hot letter that goes with it.
           r.MenuName = "~Default";

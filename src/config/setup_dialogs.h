@@ -46,8 +46,6 @@ class SetupDialogs {
   // True when the FOSSIL driver answers the initialisation of the port (0-based). The
   // owner fills it so that the line in use stays open; unset, the driver is asked directly.
   std::function<bool(int port)> portAnswers;
-  // The IEMSI record editor, run on one slot.
-  std::function<void(IemsiRecord& record)> editIemsiRecord;
 
   // Menu values of the port menu beyond COM1..COM4.
   static constexpr std::uint16_t kPortMappingsItem = 9;

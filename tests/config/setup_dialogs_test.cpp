@@ -343,30 +343,38 @@ TEST(SetupDialogs, ProtocolSlots) {
 
 TEST(SetupDialogs, IemsiSlotRules) {
   Env e;
-  IemsiRecord& one = e.config.block.iemsi[0];
-  std::vector<IemsiRecord> seen;
-  e.dialogs.editIemsiRecord = [&](IemsiRecord& r) {
-    seen.push_back(r);
-    r.MenuName = "~Home";
-    r.HotKey = 'H';
-    r.UserName = "Joe Sysop";
+  IemsiRecord* slots = e.config.block.iemsi;
+  std::vector<IemsiRecord> seen;  // each slot as the record editor first shows it
+  auto look = [&](int k, const char* keys) {
+    e.idle.steps.push_back([&, k, keys] {
+      seen.push_back(slots[k]);
+      e.Keys(keys);
+    });
   };
-  // Slot 1, then slot 5 (empty).
-  e.Keys("<Enter><Down><Down><Down><Down><Enter><Esc>");
+  // Slot 1 renamed and given a user; then slot 5, empty until now.
+  e.Keys("<Enter>");
+  look(0, "<Enter>~Home<Enter><Enter>Joe Sysop<Enter><Esc>");
+  e.Steps({"<Down><Down><Down><Down><Enter>"});
+  look(4, "<Enter>~Work<Enter><Esc>");
+  e.Steps({"<Esc>"});
   e.dialogs.IemsiRecordsList();
   ASSERT_EQ(seen.size(), 2u);
-  // Slot 1 without a user name got the default flags before the editor saw it.
-  EXPECT_TRUE(seen[0].ReadNews.get() && seen[0].NewMailScan.get() && seen[0].NewFilesScan.get() &&
-              seen[0].HotKeys.get() && seen[0].ScreenClearing.get() && seen[0].MorePrompt.get() &&
-              seen[0].FullScreenEditor.get());
-  EXPECT_FALSE(seen[0].QuietMode.get());
+  // Slot 1 without a user name got the default flags before the editor showed it.
+  const IemsiRecord& first = seen[0];
+  EXPECT_TRUE(first.ReadNews.get() && first.NewMailScan.get() && first.NewFilesScan.get() &&
+              first.HotKeys.get() && first.ScreenClearing.get() && first.MorePrompt.get() &&
+              first.FullScreenEditor.get());
+  EXPECT_FALSE(first.QuietMode.get());
   // Renaming slot 1 has no effect.
-  EXPECT_EQ(one.MenuName.str(), "~Default");
-  EXPECT_EQ(one.HotKey, 'D');
+  EXPECT_EQ(slots[0].MenuName.str(), "~Default");
+  EXPECT_EQ(slots[0].HotKey, 'D');
+  EXPECT_EQ(slots[0].UserName.str(), "Joe Sysop");
   // Slot 5 started as slot 1 with an empty name.
   EXPECT_EQ(seen[1].MenuName.str(), "");
   EXPECT_EQ(seen[1].UserName.str(), "Joe Sysop");
-  EXPECT_EQ(e.config.block.iemsi[4].MenuName.str(), "~Home");
+  EXPECT_TRUE(seen[1].ReadNews.get());
+  EXPECT_EQ(slots[4].MenuName.str(), "~Work");
+  EXPECT_EQ(slots[4].HotKey, 'W');
 }
 
 TEST(SetupDialogs, PortMappingsAreSavedAndTheEnvironmentWins) {
