@@ -175,6 +175,11 @@ void Transfers::Start(int slot, bool download) {
     ErrorBox(c_.windows, kCantStart);
     return;
   }
+  const std::string workDir = download ? DownloadDir() : UploadDir();
+  if (!DirExists(p.dos, workDir)) {
+    ErrorBox(c_.windows, download ? kNoDownloadDir : kNoUploadDir);
+    return;
+  }
   PreparedCommand prepared;
   if (!PrepareTransferCommand(command, def.Batch.get(), def.Bidirectional.get(), prepared)) return;
   c_.log.WriteLog((download ? "DOWNLOAD: " : "UPLOAD: ") + StripTilde(def.MenuName.str()));
@@ -190,7 +195,7 @@ void Transfers::Start(int slot, bool download) {
   std::vector<std::string> argv{driver};
   argv.insert(argv.end(), prepared.args.begin(), prepared.args.end());
   ChildOptions options;
-  options.workDir = download ? DownloadDir() : UploadDir();
+  options.workDir = workDir;
   if (!def.CloseFossil.get()) options.linePort = port;
   // The exit code decides nothing, but a driver that failed or was stopped is worth a word.
   if (c_.swapper.RunSwapped(argv, options) == 0 && c_.swapper.lastExitCode() != 0)

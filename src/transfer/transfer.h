@@ -33,6 +33,8 @@ inline constexpr char kCantStart[] =
     "Can't start this protocol due to insufficient or wrong information!";
 // What a driver is handed at most, as the command line reads once expanded.
 inline constexpr std::size_t kMaxDriverLine = 127;
+inline constexpr char kNoDownloadDir[] = "The download directory doesn't exist!";
+inline constexpr char kNoUploadDir[] = "The upload directory doesn't exist!";
 inline constexpr char kLineTooLong[] = "The command line would be longer than 127 characters!";
 
 struct TransferContext {

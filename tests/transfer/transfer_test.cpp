@@ -241,6 +241,22 @@ TEST(StartDownload, MissingInformationIsRefused) {
   }
 }
 
+TEST(StartDownload, MissingDirectoryIsNamed) {
+  for (const bool download : {true, false}) {
+    TransferEnv e;
+    (download ? e.config.rec().DownloadDir : e.config.rec().UploadDir) = e.home.dir() + "gone/";
+    std::string shown;
+    e.idle.steps.push_back([&] {
+      shown = e.fp.video.Dump();
+      e.kb().Type(13);
+    });
+    download ? e.transfers.StartDownload(1) : e.transfers.StartUpload(1);
+    EXPECT_NE(shown.find(download ? kNoDownloadDir : kNoUploadDir), std::string::npos) << shown;
+    EXPECT_TRUE(e.fp.child.requests.empty());
+    EXPECT_EQ(e.Log(), "");
+  }
+}
+
 TEST(ExternalTerminal, FactoryParametersAndThePortComesBack) {
   TransferEnv e;
   e.fp.child.result.dosError = 2;  // VT.EXE does not exist here
