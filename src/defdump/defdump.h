@@ -3,6 +3,8 @@
 // program and its tests share it without linking the rest of Quillon.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -18,6 +20,14 @@ namespace quillon::defdump {
 inline constexpr char kBullet[] = "\xE2\x96\xA0";  // CP437 254
 // The most records listed: Quillon writes 16; a bigger file is cut there.
 inline constexpr std::size_t kMaxRecords = 4096;
+
+// True when both names lead to one existing file.
+inline bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 inline std::string Heading() {
   const std::string bar(77, '\xC4');
@@ -55,7 +65,9 @@ inline int RunDefdump(const std::vector<std::string>& args, std::ostream& out) {
     out << kBullet << " Couldn't open " << args[0] << "\n";
     return 0;
   }
-  std::ofstream listing(args[1], std::ios::binary | std::ios::trunc);
+  // Writing the listing over the protocol file would destroy the definitions.
+  std::ofstream listing;
+  if (!SameFile(args[0], args[1])) listing.open(args[1], std::ios::binary | std::ios::trunc);
   if (!listing.is_open()) {
     out << kBullet << " Couldn't open " << args[1] << "\n";
     return 0;
