@@ -136,7 +136,7 @@ void Browser::FileInfo() {
   const std::string wanted = HostName(Current());
   DosSearch s;
   bool found = false;
-  for (int rc = p_.dos.FindFirst(list_.path + "*", dosattr::AnyFile, s); rc == doserr::Ok;
+  for (int rc = p_.dos.FindFirst(list_.path + "*.*", dosattr::AnyFile, s); rc == doserr::Ok;
        rc = p_.dos.FindNext(s))
     if (s.name == wanted) {
       found = true;

@@ -1,7 +1,9 @@
 #include "browse/dir_browser.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "scratch_dir.h"
@@ -24,7 +26,7 @@ struct BrowserEnv : ScreenEnv {
     tmp.Write("Delta.doc", "d");
     tmp.Write("a-very-long-linux-file-name.tar.gz", "z");
   }
-  // Keys: "d" Down, "u" Up, "s" Space, "e" Enter, "x" Esc, "t" F10.
+  // Keys: "d" Down, "u" Up, "s" Space, "e" Enter, "x" Esc, "t" F10, others as typed.
   std::string Browse(const std::string& keys, bool tagging, DirList& list) {
     for (char k : keys) {
       switch (k) {
@@ -44,7 +46,10 @@ struct BrowserEnv : ScreenEnv {
           kb().Type(27);
           break;
         case 't':
-          kb().Extended(68);
+          kb().Extended(scan::F10);
+          break;
+        default:
+          kb().Type(static_cast<std::uint8_t>(k));
           break;
       }
     }
@@ -165,6 +170,47 @@ TEST(DirBrowser, DirUpReturnsToTheParentAndRootHasNone) {
   DirList root;
   BuildDirList(e.fp.dos, "/", "*.*", "", false, root);
   for (const DirEntry& entry : root.entries) EXPECT_NE(entry.name, kDirUp);
+}
+
+TEST(DirBrowser, FileInfoAndHelpWindows) {
+  BrowserEnv e;
+  std::tm when{};
+  when.tm_year = 2024 - 1900;
+  when.tm_mon = 2;
+  when.tm_mday = 5;
+  when.tm_hour = 14;
+  when.tm_min = 7;
+  when.tm_sec = 9;
+  when.tm_isdst = -1;
+  const std::time_t t = std::mktime(&when);
+  const timeval times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimes((e.tmp.dir() + "alpha.txt").c_str(), times), 0);
+  std::string info, dirInfo, help;
+  e.idle.steps.push_back([&] {
+    info = e.fp.video.Dump();
+    e.kb().Type(13);  // leaves the info window
+    e.kb().Extended(scan::Up);
+    e.kb().Extended(scan::Up);
+    e.kb().Type('+');
+  });
+  e.idle.steps.push_back([&] {
+    dirInfo = e.fp.video.Dump();
+    e.kb().Type(13);
+    e.kb().Extended(scan::F1);
+  });
+  e.idle.steps.push_back([&] {
+    help = e.fp.video.Dump();
+    e.kb().Type(13);
+    e.kb().Type(27);
+  });
+  DirList list;
+  e.Browse("ddd+", false, list);
+  for (const char* line : {"(File info)", " Name : alpha.txt", " Size : 1000", " Time : 14:07:08",
+                           " Date : 05 Mar 2024", " Type : File"})
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  EXPECT_NE(dirInfo.find(" Type : Directory"), std::string::npos) << dirInfo;
+  for (const char* line : {"(Dir help)", " [ENTER]  Ready", " [-]      View compressed file"})
+    EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
 }
 
 TEST(DirBrowser, NothingToListReturnsAtOnce) {
