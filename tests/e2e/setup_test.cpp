@@ -51,5 +51,47 @@ TEST(Setup, FirstStartAsksForTheTermDefaults) {
   EXPECT_EQ(cfg.substr(503, 4), "ATZ|");  // the rest has its factory settings
 }
 
+// The port check goes through the real port layer: COM3 has no mapping, so the old port
+// stays; mapped in the port mappings dialog, it is taken, saved and opened at once.
+TEST(Setup, PortWithoutMappingIsRefusedThenMappedAndTaken) {
+  TmuxSession s(SessionOptions{.args = {"/O"}});
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
+  s.Key("F10");
+  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
+  s.Type("o");
+  ASSERT_TRUE(s.WaitFor("term. Defaults")) << s.Screen();
+  s.Type("d");
+  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave Window.")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Mappings")) << s.Screen();
+  s.Type("3");
+  ASSERT_TRUE(s.WaitFor("The program couldn't find a fossil driver!")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Com. port    : 2")) << s.Screen();
+
+  s.Key("Up");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Mappings")) << s.Screen();
+  s.Type("m");
+  ASSERT_TRUE(s.WaitFor("(Port mappings)")) << s.Screen();
+  s.Key("Down");
+  s.Key("Down");
+  s.Key("Enter");
+  s.Type("exec:" + TmuxSession::PeerPath("e2e_board"));
+  s.Key("Enter");
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.ports", "COM3 exec:")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("COM4")) << s.Screen();  // the port menu again
+  s.Type("3");
+  ASSERT_TRUE(s.WaitFor("Com. port    : 3")) << s.Screen();
+  s.Key("Escape");  // leaves the dialog
+  s.Key("Escape");  // the Options drop-down
+  s.Key("Escape");  // the bar: the configuration is saved and applied
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
+  EXPECT_EQ(s.ReadHomeFile("Quillon.cfg").substr(1, 2), std::string("\x02\x00", 2));
+}
+
 }  // namespace
 }  // namespace quillon::e2e
