@@ -31,25 +31,25 @@ struct BrowserEnv : ScreenEnv {
     for (char k : keys) {
       switch (k) {
         case 'd':
-          kb().Extended(scan::Down);
+          fp.keyboard.Extended(scan::Down);
           break;
         case 'u':
-          kb().Extended(scan::Up);
+          fp.keyboard.Extended(scan::Up);
           break;
         case 's':
-          kb().Type(' ');
+          fp.keyboard.Type(' ');
           break;
         case 'e':
-          kb().Type(13);
+          fp.keyboard.Type(13);
           break;
         case 'x':
-          kb().Type(27);
+          fp.keyboard.Type(27);
           break;
         case 't':
-          kb().Extended(scan::F10);
+          fp.keyboard.Extended(scan::F10);
           break;
         default:
-          kb().Type(static_cast<std::uint8_t>(k));
+          fp.keyboard.Type(static_cast<std::uint8_t>(k));
           break;
       }
     }
@@ -87,7 +87,7 @@ TEST(DirBrowser, PickResults) {
       EXPECT_EQ(result, c.result.empty() ? "" : e.tmp.dir() + c.result) << c.keys;
       EXPECT_FALSE(e.tmp.Has("UPLOAD.$T$")) << c.keys;
     }
-    EXPECT_EQ(e.kb().Pending(), 0u) << c.keys;
+    EXPECT_EQ(e.fp.keyboard.Pending(), 0u) << c.keys;
     EXPECT_FALSE(list.built) << "the entries are released at the end";
   }
 }
@@ -103,8 +103,8 @@ TEST(DirBrowser, ListShowsDirectoriesFirstSizesAndCutNames) {
                   "GAMMA.DAT cut here\x04 not shown\r\n");
   std::vector<std::string> rows;
   e.idle.steps.push_back([&] {
-    for (int r = 0; r < 25; ++r) rows.push_back(e.Row(r));
-    e.kb().Type(27);
+    for (int r = 0; r < 25; ++r) rows.push_back(e.fp.video.RowText(r));
+    e.fp.keyboard.Type(27);
   });
   DirList list;
   e.Browse("", true, list);
@@ -154,12 +154,12 @@ TEST(DirBrowser, DirUpReturnsToTheParentAndRootHasNone) {
   // Into SUB, look, back up with (DIR UP), look, leave.
   std::string inSub, backUp;
   e.idle.steps.push_back([&] {
-    inSub = e.Row(3);
-    e.kb().Type(13);
+    inSub = e.fp.video.RowText(3);
+    e.fp.keyboard.Type(13);
   });
   e.idle.steps.push_back([&] {
-    backUp = e.Row(3);
-    e.kb().Type(27);
+    backUp = e.fp.video.RowText(3);
+    e.fp.keyboard.Type(27);
   });
   DirList list;
   e.Browse("de", false, list);
@@ -188,20 +188,20 @@ TEST(DirBrowser, FileInfoAndHelpWindows) {
   std::string info, dirInfo, help;
   e.idle.steps.push_back([&] {
     info = e.fp.video.Dump();
-    e.kb().Type(13);  // leaves the info window
-    e.kb().Extended(scan::Up);
-    e.kb().Extended(scan::Up);
-    e.kb().Type('+');
+    e.fp.keyboard.Type(13);  // leaves the info window
+    e.fp.keyboard.Extended(scan::Up);
+    e.fp.keyboard.Extended(scan::Up);
+    e.fp.keyboard.Type('+');
   });
   e.idle.steps.push_back([&] {
     dirInfo = e.fp.video.Dump();
-    e.kb().Type(13);
-    e.kb().Extended(scan::F1);
+    e.fp.keyboard.Type(13);
+    e.fp.keyboard.Extended(scan::F1);
   });
   e.idle.steps.push_back([&] {
     help = e.fp.video.Dump();
-    e.kb().Type(13);
-    e.kb().Type(27);
+    e.fp.keyboard.Type(13);
+    e.fp.keyboard.Type(27);
   });
   DirList list;
   e.Browse("ddd+", false, list);
@@ -219,10 +219,10 @@ TEST(DirBrowser, NothingToListReturnsAtOnce) {
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
   ScratchDir tmp;
   BuildDirList(e.fp.dos, tmp.dir() + "missing/", "*.*", "", true, list);
-  e.kb().Type(13);
-  e.kb().Type(' ');
-  e.kb().Type('+');
-  e.kb().Type(27);
+  e.fp.keyboard.Type(13);
+  e.fp.keyboard.Type(' ');
+  e.fp.keyboard.Type('+');
+  e.fp.keyboard.Type(27);
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
 }
 

@@ -1,5 +1,5 @@
-// A scratch directory with its files, and a screen with the scripted keyboard and a
-// stepping idle wait, for tests of the browser and the transfers.
+// A scratch directory with its files for the tests of the browser and the transfers
+// (and the shared screen set-up they use).
 #pragma once
 
 #include <stdlib.h>
@@ -8,10 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "fake_platform.h"
-#include "screen/screen_setup.h"
-#include "screen/window.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 
@@ -31,17 +28,6 @@ struct ScratchDir {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool Has(const std::string& name) const { return std::filesystem::exists(path / name); }
-};
-
-struct ScreenEnv {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
-  ScriptedKeyboard& kb() { return fp.keyboard; }
-  std::string Row(int screenRow) const { return fp.video.RowText(screenRow); }
 };
 
 }  // namespace quillon

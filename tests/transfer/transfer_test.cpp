@@ -53,7 +53,7 @@ struct TransferEnv : ScreenEnv {
     macros.password = [] { return std::string("secret"); };
     fp.fossil.carrier = true;
   }
-  void Keys(const char* typed) { kb().Type(typed); }
+  void Keys(const char* typed) { fp.keyboard.Type(typed); }
   std::string Log() const { return const_cast<ScratchDir&>(home).Read("Quillon.log"); }
   bool Prepare(const std::string& line, PreparedCommand& out, bool batch = false,
                bool bidirectional = false) {
@@ -89,7 +89,7 @@ TEST(PrepareTransferCommand, MacroTable) {
     std::vector<std::string> want = c.args;
     for (std::string& a : want) ReplaceAll(a, "DOWN/", e.down);
     EXPECT_EQ(out.args, want) << c.line;
-    EXPECT_EQ(e.kb().Pending(), c.keysLeft) << c.line;
+    EXPECT_EQ(e.fp.keyboard.Pending(), c.keysLeft) << c.line;
   }
   // In a key definition the same two macros are replaced.
   TransferEnv e;
@@ -101,7 +101,7 @@ TEST(PrepareTransferCommand, MacroTable) {
 TEST(PrepareTransferCommand, CancelledOrTooLong) {
   {
     TransferEnv e;
-    e.kb().Type(27);
+    e.fp.keyboard.Type(27);
     PreparedCommand out;
     EXPECT_FALSE(e.Prepare("rx [ASKNAME]", out));
   }
@@ -112,7 +112,7 @@ TEST(PrepareTransferCommand, CancelledOrTooLong) {
     std::string shown;
     e.idle.steps.push_back([&] {
       shown = e.fp.video.Dump();
-      e.kb().Type(13);
+      e.fp.keyboard.Type(13);
     });
     PreparedCommand out;
     EXPECT_FALSE(e.Prepare("[DOWNDIR] [DOWNDIR]", out));
@@ -143,13 +143,13 @@ TEST(PrepareTransferCommand, UploadFilePicks) {
       e.home.Write("up/" + std::string(name), name);
     for (const char* k = c.keys; *k; ++k) {
       if (*k == 'd')
-        e.kb().Extended(scan::Down);
+        e.fp.keyboard.Extended(scan::Down);
       else if (*k == 's')
-        e.kb().Type(' ');
+        e.fp.keyboard.Type(' ');
       else if (*k == 'e')
-        e.kb().Type(13);
+        e.fp.keyboard.Type(13);
       else
-        e.kb().Type(static_cast<std::uint8_t>(*k));
+        e.fp.keyboard.Type(static_cast<std::uint8_t>(*k));
     }
     PreparedCommand out;
     ASSERT_EQ(e.Prepare("-b [UPFILE]", out, c.batch, c.bidirectional), c.ready) << c.keys;
@@ -210,7 +210,7 @@ TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   d.fp.child.result.dosError = 2;
   d.idle.steps.push_back([&] {
     screens.push_back(d.fp.video.Dump());
-    d.kb().Type(13);
+    d.fp.keyboard.Type(13);
   });
   d.transfers.StartDownload(1);
   EXPECT_EQ(d.fp.fossil.deinits, 1);
@@ -232,7 +232,7 @@ TEST(StartDownload, MissingInformationIsRefused) {
     std::string shown;
     e.idle.steps.push_back([&] {
       shown = e.fp.video.Dump();
-      e.kb().Type(13);
+      e.fp.keyboard.Type(13);
     });
     e.transfers.StartDownload(3);
     EXPECT_NE(shown.find(kCantStart), std::string::npos) << c.driver << shown;
@@ -248,7 +248,7 @@ TEST(StartDownload, MissingDirectoryIsNamed) {
     std::string shown;
     e.idle.steps.push_back([&] {
       shown = e.fp.video.Dump();
-      e.kb().Type(13);
+      e.fp.keyboard.Type(13);
     });
     download ? e.transfers.StartDownload(1) : e.transfers.StartUpload(1);
     EXPECT_NE(shown.find(download ? kNoDownloadDir : kNoUploadDir), std::string::npos) << shown;
@@ -260,7 +260,7 @@ TEST(StartDownload, MissingDirectoryIsNamed) {
 TEST(ExternalTerminal, FactoryParametersAndThePortComesBack) {
   TransferEnv e;
   e.fp.child.result.dosError = 2;  // VT.EXE does not exist here
-  e.idle.steps.push_back([&] { e.kb().Type(13); });
+  e.idle.steps.push_back([&] { e.fp.keyboard.Type(13); });
   const int inits = e.fp.fossil.inits;
   StartExternalTerminal(e.transfers);
   ASSERT_EQ(e.fp.child.requests.size(), 1u);
