@@ -36,6 +36,7 @@ void TextConsole::ShiftRows(int top, int bottom, bool up) {
   const int left = view_.x1 - 1, width = WindowWidth();
   // Row by row in the order that never reads a row already overwritten.
   if (up) {
+    if (top == view_.y1 - 1 && FeedsScrollback()) KeepRow(top);
     for (int r = top; r < bottom; ++r)
       std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);
     std::fill_n(video_.Row(bottom) + left, width, Cell{' ', attr_});
@@ -91,6 +92,16 @@ void TextConsole::WriteLn(std::string_view s) {
 }
 
 void TextConsole::ClrScr() {
+  if (FeedsScrollback()) {
+    // Everything down to the last row that shows anything; a blank screen adds nothing.
+    int last = view_.y2 - 1;
+    const auto blank = [&](int r) {
+      return std::all_of(video_.Row(r) + view_.x1 - 1, video_.Row(r) + view_.x2,
+                         [](const Cell& c) { return c.ch == ' ' || c.ch == 0; });
+    };
+    while (last >= view_.y1 - 1 && blank(last)) --last;
+    for (int r = view_.y1 - 1; r <= last; ++r) KeepRow(r);
+  }
   for (int r = view_.y1 - 1; r < view_.y2; ++r)
     std::fill(video_.Row(r) + view_.x1 - 1, video_.Row(r) + view_.x2, Cell{' ', attr_});
   video_.Touch();

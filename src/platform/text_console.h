@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/scrollback.h"
 #include "platform/video.h"
 
 namespace quillon {
@@ -59,6 +60,16 @@ class TextConsole {
   // Scrolls the viewport up one line (the bottom line cleared in the current attribute).
   void ScrollUp();
 
+  // Lines that leave the top of `area` go into scrollback: scrolled off, or pushed off by a
+  // clear screen. Only while the viewport is exactly that area, so windows and dialogs
+  // drawn elsewhere never feed it. nullptr turns it off.
+  void AttachScrollback(Scrollback* scrollback, const Viewport& area) {
+    scrollback_ = scrollback;
+    scrollbackArea_ = area;
+  }
+  // The terminal area is now the current viewport (after a change of rows or split).
+  void MarkScrollbackArea() { scrollbackArea_ = view_; }
+
   // Switches of the PC's text output; kept as state, output is the same either way.
   bool directVideo = true;
   bool checkSnow = false;
@@ -70,11 +81,15 @@ class TextConsole {
   // Moves screen rows top..bottom (0-based, inclusive, the viewport's columns only) one row
   // up or down and blanks the row left free in the current attribute.
   void ShiftRows(int top, int bottom, bool up);
+  bool FeedsScrollback() const { return scrollback_ != nullptr && view_ == scrollbackArea_; }
+  void KeepRow(int row) { scrollback_->Push(video_.Row(row) + view_.x1 - 1, WindowWidth()); }
 
   Video& video_;
   Viewport view_;
   int curX_ = 1, curY_ = 1;
   std::uint8_t attr_ = 7;
+  Scrollback* scrollback_ = nullptr;
+  Viewport scrollbackArea_;
 };
 
 }  // namespace quillon
