@@ -9,6 +9,7 @@
 #include "board_stream.h"
 #include "emulation/emulations.h"
 #include "fake_platform.h"
+#include "platform/scrollback.h"
 
 #ifdef QUILLON_HAVE_VTERM
 #include <vterm.h>
@@ -21,6 +22,9 @@ void RunOurs(benchmark::State& state, TerminalType type, bool avatar) {
   const std::string stream = BoardStream(avatar);
   FakePlatform fp;
   fp.console.SetWindow(1, 1, 80, 24);
+  // As in the program, the lines that scroll off are kept.
+  Scrollback kept;
+  fp.console.AttachScrollback(&kept, fp.console.viewport());
   Emulations emu(fp.platform);
   emu.SelectEmulation(type);
   std::size_t captured = 0;

@@ -55,6 +55,7 @@ inline constexpr Command Chat{402, "~Chat mode", 'C'};
 inline constexpr Command WipeScreen{403, "~Wipe screen", 'W'};
 inline constexpr Command Directory{404, "~Directory", 'D'};
 inline constexpr Command ReinitModem{405, "~Re-init modem", 'R'};
+inline constexpr Command Scrollback{406, "~Scrollback", 'S'};
 
 // Options: the setup dialogs (setupdialog:: numbers are the codes less 500).
 inline constexpr std::uint16_t SetupBase = 500;

@@ -45,6 +45,9 @@ struct PendingFeatures {
 
   // One setup dialog (setupdialog::...) on the configuration block.
   std::function<void(int dialog)> setupDialog;
+
+  // The scrollback viewer over the terminal area.
+  std::function<void()> viewScrollback;
 };
 
 }  // namespace quillon

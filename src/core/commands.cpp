@@ -103,6 +103,9 @@ void Commands::DispatchCommand(std::uint16_t code) {
     case cmd::ReinitModem:
       c_.modem.ModemCommand(s.port, c_.config.rec().InitString.str());
       break;
+    case cmd::Scrollback:
+      if (c_.pending.viewScrollback) c_.pending.viewScrollback();
+      break;
     case cmd::SetupPaths:
     case cmd::SetupToggles:
     case cmd::SetupTermDefaults:

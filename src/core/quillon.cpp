@@ -6,6 +6,7 @@
 #include "core/screen_layout.h"
 #include "core/status_line.h"
 #include "screen/field.h"
+#include "screen/scrollback_viewer.h"
 #include "serial/fossil_ops.h"
 #include "serial/modem_strings.h"
 #include "transfer/external_terminal.h"
@@ -36,6 +37,8 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       fields_(windows_),
       setup_(windows_, fields_, config_, emu_, PortMap(programDir_)) {
   log_.SetDir(programDir_);
+  p_.console.AttachScrollback(&scrollback_, TerminalViewport(p_.video, session_));
+  pending_.viewScrollback = [this] { ViewScrollback(); };
   pending_.currentEntryName = [this] { return currentEntry_.Name.str(); };
   macros_.captureName = [this] { return capture_.name(); };
   pending_.showIemsiInfo = [this] { iemsi_.ShowIemsiInfo(); };
@@ -52,6 +55,8 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   };
   AttachTransfers();
 }
+
+Quillon::~Quillon() { p_.console.AttachScrollback(nullptr, {}); }
 
 void Quillon::AttachTransfers() {
   macros_.password = [this] { return currentEntry_.Password.str(); };
@@ -329,6 +334,13 @@ void Quillon::RunByteAction() {
 }
 
 bool Quillon::ReceiveStep() {
+  bool action = false;
+  const bool received = ReceiveBurst(action);
+  if (action) RunByteAction();
+  return received;
+}
+
+bool Quillon::ReceiveBurst(bool& action) {
   if (!p_.fossil.CharReady(session_.port)) return false;
   // The poll that brought these bytes may also have raised the carrier (a modem's CONNECT
   // comes with it): the rising edge clears the screen before they are shown, not after.
@@ -339,14 +351,14 @@ bool Quillon::ReceiveStep() {
   // with the bytes behind it left in the buffer for whoever reads the line next.
   const std::span<const std::uint8_t> burst = p_.fossil.Peek(session_.port);
   if (burst.empty()) {
-    if (TakeByte(p_.fossil.Receive(session_.port))) RunByteAction();
+    action = TakeByte(p_.fossil.Receive(session_.port));
     return true;
   }
   const std::size_t n = std::min<std::size_t>(burst.size(), kBurst);
   for (std::size_t i = 0; i < n; ++i) {
     if (TakeByte(burst[i])) {
       p_.fossil.Consume(session_.port, i + 1);
-      RunByteAction();
+      action = true;
       return true;
     }
     if (p_.keyboard.KeyPressed()) {
@@ -356,6 +368,23 @@ bool Quillon::ReceiveStep() {
   }
   p_.fossil.Consume(session_.port, n);
   return true;
+}
+
+void Quillon::ViewScrollback() {
+  bool action = false;
+  const auto receive = [&] {
+    if (!ReceiveBurst(action)) return ReceiveResult::Nothing;
+    // A download or a login needs the screen: the viewer closes, then it runs.
+    return action ? ReceiveResult::Leave : ReceiveResult::Received;
+  };
+  const auto stamp = [this] {
+    const DateTime t = p_.clock.Now();
+    return IntToStrZ(t.year, 4) + IntToStrZ(t.month, 2) + IntToStrZ(t.day, 2) + "-" +
+           IntToStrZ(t.hour, 2) + IntToStrZ(t.minute, 2) + IntToStrZ(t.second, 2);
+  };
+  quillon::ViewScrollback({windows_, scrollback_, TerminalViewport(p_.video, session_), receive,
+                           transfers_.DownloadDir(), stamp});
+  if (action) RunByteAction();
 }
 
 void Quillon::DoorwayKey() {

@@ -18,6 +18,7 @@
 #include "iemsi/iemsi.h"
 #include "keys/key_table.h"
 #include "platform/platform.h"
+#include "platform/scrollback.h"
 #include "screen/field.h"
 #include "screen/log.h"
 #include "screen/screen_setup.h"
@@ -38,6 +39,9 @@ inline constexpr const char* kNoFossil = "The program couldn't find a fossil dri
 class Quillon {
  public:
   Quillon(Platform& platform, CommandLine commandLine, std::string programDir);
+  ~Quillon();
+  Quillon(const Quillon&) = delete;
+  Quillon& operator=(const Quillon&) = delete;
 
   // The whole run: start-up, the loop, the shutdown. A stop request that arrives in any
   // wait (StopUnwind) ends up here too: the line is hung up and the program shuts down in
@@ -111,6 +115,11 @@ class Quillon {
   void RunByteAction();
   void StatusTick();
   bool ReceiveStep();
+  // Takes what the line holds, up to a byte that asks for an action (action is then set
+  // and the action left in action_) or a key; false when nothing was waiting.
+  bool ReceiveBurst(bool& action);
+  // The scrollback viewer, with the line still read underneath it.
+  void ViewScrollback();
   bool KeyboardStep();
   void DoorwayKey();
   void NormalKey();
@@ -148,6 +157,7 @@ class Quillon {
   Transfers transfers_;
   PendingFeatures pending_;
   PhonebookEntry currentEntry_{};
+  Scrollback scrollback_;
   ByteAction action_;      // of the last byte taken
   std::string fatalNote_;  // printed after a fatal stop, once the terminal is restored
   int turnsSinceClock_ = 0;

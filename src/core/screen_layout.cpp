@@ -21,6 +21,7 @@ Viewport TerminalViewport(const Video& video, const SessionState& session) {
 void TerminalArea(TextConsole& console, const Video& video, const SessionState& session) {
   const Viewport v = TerminalViewport(video, session);
   console.SetWindow(v.x1, v.y1, v.x2, v.y2);
+  console.MarkScrollbackArea();
 }
 
 void DrawSplitHeader(WindowManager& wm) {

@@ -90,7 +90,7 @@ TEST(MenuBarTest, DropDownTextsAndCodes) {
       {e.menus.transfer, {"~Download \x10=1/1", "~Upload   \x10=2/1"}},
       {e.menus.utils,
        {"~Hangup call  =401/0", "~Chat mode    =402/0", "~Wipe screen  =403/0",
-        "~Directory    =404/0", "~Re-init modem=405/0"}},
+        "~Directory    =404/0", "~Re-init modem=405/0", "~Scrollback   =406/0"}},
       {e.menus.options,
        {"~Paths and files  =501/0", "~Toggles          =502/0", rule, "term. ~Defaults   =504/0",
         "~External terminal=503/0", "modem ~Strings    =505/0", "~Result strings   =506/0", rule,

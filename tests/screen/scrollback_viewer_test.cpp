@@ -172,7 +172,8 @@ TEST(ScrollbackViewer, WritesUtf8TextFile) {
     status = e.fp.video.RowText(24);
     e.fp.keyboard.Type(27);
   });
-  ViewScrollback({e.wm, e.sb, e.fp.console.viewport(), nullptr, dir, [] { return std::string("19930505-210744"); }});
+  ViewScrollback({e.wm, e.sb, e.fp.console.viewport(), nullptr, dir,
+                  [] { return std::string("19930505-210744"); }});
   const std::string path = dir + "scrollback-19930505-210744.txt";
   EXPECT_NE(status.find("Saved as " + path), std::string::npos) << status;
   std::ifstream in(path, std::ios::binary);
