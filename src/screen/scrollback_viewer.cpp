@@ -11,7 +11,6 @@ namespace quillon {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kBackspace = 8;
 constexpr std::size_t kSearchMax = 60;
 
 char Fold(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
@@ -45,7 +44,7 @@ class Viewer {
       if (leave_) break;
       message_.clear();
       if (!k.extended) {
-        if (k.code == kEsc) break;
+        if (k.code == key::Esc) break;
         const char ch = Fold(k.code);
         if (ch == 'F' || ch == '/') Search(true);
         if (ch == 'N') Search(false);
@@ -204,12 +203,12 @@ class Viewer {
       const Key k = NextKey();
       if (leave_) return false;
       if (k.extended) continue;
-      if (k.code == kEsc) {
+      if (k.code == key::Esc) {
         prompt_.clear();
         return false;
       }
-      if (k.code == kEnter) break;
-      if (k.code == kBackspace || k.code == 127) {
+      if (k.code == key::Enter) break;
+      if (k.code == key::Backspace || k.code == key::Del) {
         if (!text.empty()) text.pop_back();
       } else if (k.code >= 32 && text.size() < kSearchMax) {
         text.push_back(static_cast<char>(k.code));

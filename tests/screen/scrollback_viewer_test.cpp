@@ -77,7 +77,7 @@ TEST(ScrollbackViewer, HomeEndPagesAndEscPutTheScreenBack) {
   e.Then([](ScriptedKeyboard& k) { k.Extended(scan::PgDn), k.Extended(scan::Down); });
   e.Then([](ScriptedKeyboard& k) { k.Extended(scan::End); });
   e.Then([](ScriptedKeyboard& k) { k.Extended(scan::PgUp); });
-  e.Then([](ScriptedKeyboard& k) { k.Type(27); });
+  e.Then([](ScriptedKeyboard& k) { k.Type(key::Esc); });
   e.Run();
   ASSERT_EQ(e.screens.size(), 5u);
   EXPECT_EQ(Line(e.screens[0], 0), "live 1") << "opens on the live screen";
@@ -97,11 +97,11 @@ TEST(ScrollbackViewer, SearchFindsOlderMatchesOneAfterTheOther) {
   e.Then([](ScriptedKeyboard& k) {
     k.Type('F');
     k.Type("needle");
-    k.Type(13);
+    k.Type(key::Enter);
   });
-  e.Then([](ScriptedKeyboard& k) { k.Type('f'), k.Type(13); });  // again, the same key
+  e.Then([](ScriptedKeyboard& k) { k.Type('f'), k.Type(key::Enter); });  // again, the same key
   e.Then([](ScriptedKeyboard& k) { k.Type('N'); });
-  e.Then([](ScriptedKeyboard& k) { k.Type(27); });
+  e.Then([](ScriptedKeyboard& k) { k.Type(key::Esc); });
   e.Run();
   ASSERT_EQ(e.screens.size(), 4u);
   auto shows = [](const std::string& screen, const std::string& text) {
@@ -119,11 +119,11 @@ TEST(ScrollbackViewer, MatchIsHighlighted) {
   e.Then([](ScriptedKeyboard& k) {
     k.Type('/');
     k.Type("needle");
-    k.Type(13);
+    k.Type(key::Enter);
   });
   e.idle.steps.push_back([&] {
     atMatch = Cells(e.fp.video);
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
   });
   e.Run();
   const std::uint8_t edit = e.wm.Colours(1).editAttr;
@@ -142,7 +142,7 @@ TEST(ScrollbackViewer, LineIsReadWhileOpen) {
     return ReceiveResult::Received;
   };
   e.Then([](ScriptedKeyboard& k) { k.Extended(scan::Home); });
-  e.Then([](ScriptedKeyboard& k) { k.Type(27); });
+  e.Then([](ScriptedKeyboard& k) { k.Type(key::Esc); });
   e.Run();
   ASSERT_EQ(e.screens.size(), 2u);
   EXPECT_NE(e.screens[1].find("* New text *"), std::string::npos);
@@ -170,7 +170,7 @@ TEST(ScrollbackViewer, WritesUtf8TextFile) {
   e.Then([](ScriptedKeyboard& k) { k.Type('W'); });
   e.idle.steps.push_back([&] {
     status = e.fp.video.RowText(24);
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
   });
   ViewScrollback({e.wm, e.sb, e.fp.console.viewport(), nullptr, dir,
                   [] { return std::string("19930505-210744"); }});
