@@ -1,9 +1,12 @@
 // File transfers with the system's lrzsz: a local board sends and receives with sz and rz
 // over a pseudo-terminal (an exec: port) and over telnet through the virtual modem; the
 // program's start-string detection starts rz, the upload sends the tagged files with sz.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -78,8 +81,9 @@ void Greeted(TmuxSession& s) {
 
 // The board sends two files; the start string starts rz; both arrive whole, the log has
 // the download, the screen comes back and the line still carries what is typed.
-void DownloadTwoFiles(TmuxSession& s, const Tree& t) {
-  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+void DownloadTwoFiles(TmuxSession& s, const Tree& t, bool greeted = true) {
+  const std::string board = greeted ? "Welcome to the Quillon transfer board" : "You said: [hi]";
+  ASSERT_TRUE(s.WaitFor(board)) << s.Screen();
   s.Type("send");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "DOWNLOAD: Zmodem", 20000))
@@ -91,8 +95,7 @@ void DownloadTwoFiles(TmuxSession& s, const Tree& t) {
   ASSERT_TRUE(TmuxSession::WaitUntil([&] {
     const std::string screen = s.Screen();
     return screen.find("Ready...") == std::string::npos &&
-           screen.find("Welcome to the Quillon transfer board") != std::string::npos &&
-           screen.find("Menu: F10") != std::string::npos;
+           screen.find(board) != std::string::npos && screen.find("Menu: F10") != std::string::npos;
   })) << s.Screen();
   s.Type("still here");
   s.Key("Enter");
@@ -104,6 +107,62 @@ TEST(Transfers, PtyBoardSendsTwoFiles) {
   TmuxSession s(PtyBoard(t));
   Greeted(s);
   DownloadTwoFiles(s, t);
+}
+
+// Two linked pseudo-terminals from socat stand in for a null-modem cable: the program opens
+// one end as a serial device, the board runs on the other. Both are ended at the end.
+class NullModem {
+ public:
+  explicit NullModem(const Tree& t) : device_(t.root + "ttyA") {
+    const std::string far = t.root + "ttyB";
+    socat_ = Spawn({"socat", "pty,raw,echo=0,link=" + device_, "pty,raw,echo=0,link=" + far}, "");
+    TmuxSession::WaitUntil([&] { return fs::exists(device_) && fs::exists(far); });
+    board_ = Spawn({Board(), t.root + "board"}, far);
+  }
+  ~NullModem() {
+    for (const pid_t pid : {board_, socat_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  const std::string& device() const { return device_; }
+
+ private:
+  // Runs args; with a line, that device is its standard input and output.
+  static pid_t Spawn(const std::vector<std::string>& args, const std::string& line) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (!line.empty()) {
+      const int fd = open(line.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+      dup2(fd, 1);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string device_;
+  pid_t socat_ = -1, board_ = -1;
+};
+
+TEST(Transfers, SerialLineBoardSendsTwoFiles) {
+  Tree t;
+  NullModem cable(t);
+  SessionOptions o;
+  o.args = {"/PORT:1", "/O"};
+  o.env["QUILLON_COM1"] = cable.device();
+  o.cwd = t.root + "down";
+  TmuxSession s(o);
+  Greeted(s);
+  // The board greeted before the program listened: a typed line shows it is there.
+  s.Type("hi");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("You said: [hi]")) << s.Screen();
+  DownloadTwoFiles(s, t, false);
 }
 
 TEST(Transfers, TelnetBoardSendsTwoFilesThroughTheModem) {
