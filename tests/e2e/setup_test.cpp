@@ -1,5 +1,13 @@
 // The setup dialogs in the real binary: the first start in a new home.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "tmux_harness.h"
 
@@ -91,6 +99,50 @@ TEST(Setup, PortWithoutMappingIsRefusedThenMappedAndTaken) {
   s.Key("Escape");  // the bar: the configuration is saved and applied
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
   EXPECT_EQ(s.ReadHomeFile("Quillon.cfg").substr(1, 2), std::string("\x02\x00", 2));
+}
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+bool Connect(int port, int& fd) {
+  fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+  close(fd);
+  return false;
+}
+
+// The modem's Listen setting from Quillon.ports: a call on that port rings.
+TEST(Setup, ListenPortFromThePortsFile) {
+  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string home = std::string(tmpl) + "/";
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  std::ofstream(home + "Quillon.ports") << "LISTEN " << port << "\n";
+  TmuxSession s(SessionOptions{.args = {"/O"}, .home = home});
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  int fd = -1;
+  ASSERT_TRUE(TmuxSession::WaitUntil([&] { return Connect(port, fd); })) << s.Screen();
+  EXPECT_TRUE(s.WaitFor("RING")) << s.Screen();
+  close(fd);
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace
