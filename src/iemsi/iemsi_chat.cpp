@@ -11,7 +11,6 @@ namespace quillon {
 namespace {
 
 constexpr std::size_t kWrapAt = 75;
-constexpr std::uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
 
 struct Pos {
   int x = 1, y = 1;
@@ -97,20 +96,20 @@ void Iemsi::IemsiChat(bool remoteStarted) {
       const Key k = ReadKeyEx(p_);
       if (k.extended) {
         // extended keys do nothing here
-      } else if (k.code == kBackspace) {
+      } else if (k.code == key::Backspace) {
         if (!line.empty()) {
           sendAndShow("\b \b");
           line.pop_back();
         }
-      } else if (k.code == kTab) {
+      } else if (k.code == key::Tab) {
         if (line.size() + 8 <= kWrapAt) {
           con.Write("        ");
           line.append(8, ' ');
         }
-      } else if (k.code == kEsc) {
+      } else if (k.code == key::Esc) {
         if (p_.fossil.Carrier(port) && remoteStarted) Send(kEmsiTch);
         end = true;
-      } else if (k.code == kEnter) {
+      } else if (k.code == key::Enter) {
         con.WriteLn();
         Send("\r");
         line.clear();

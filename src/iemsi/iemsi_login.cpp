@@ -16,7 +16,6 @@ constexpr std::int32_t kOverallTenths = 600;
 constexpr std::int32_t kWaitTenths = 200;
 constexpr int kMaxSends = 3;  // the outer loop goes on while at most this many went out
 constexpr std::uint8_t kAltH = 35;
-constexpr std::uint8_t kEsc = 27;
 
 }  // namespace
 
@@ -129,7 +128,7 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
         if (k.extended && k.code == kAltH) {
           log_.WriteLog("IEMSI: operator did hangup.");
           modem_.HangUp();
-        } else if (!k.extended && k.code == kEsc) {
+        } else if (!k.extended && k.code == key::Esc) {
           aborted = true;
         }
       }
