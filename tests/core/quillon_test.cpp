@@ -130,6 +130,36 @@ TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
   EXPECT_EQ(unread, 10u);
 }
 
+// The hooks reach the transfers: a start string runs the slot's driver on the line, and a
+// key definition's "[PASSWORD]" is the current entry's password.
+TEST(MainLoop, StartStringRunsTheDriverAndPasswordComesFromTheEntry) {
+  Loop l;
+  std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\nF2 pw=[PASSWORD]|\r\n";
+  ASSERT_EQ(l.Start(), -1);
+  ProtocolDef& zmodem = l.q.config().block.protocols[0];
+  zmodem.MenuName = "~Zmodem";
+  zmodem.DriverProgram = "/bin/true";
+  zmodem.DownloadCmd = "rz -b";
+  zmodem.AutoDetect = "**^XB00";
+  l.q.config().rec().DownloadDir = l.dir.path();
+  l.q.menus().BuildProtocolMenus(true);
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say(
+      "rz\r**\x18"
+      "B00000000");
+  l.Drain();
+  ASSERT_EQ(l.fake.child.requests.size(), 1u);
+  EXPECT_EQ(l.fake.child.requests[0].argv, (std::vector<std::string>{"/bin/true", "rz", "-b"}));
+  EXPECT_EQ(l.fake.child.requests[0].workDir, l.dir.path());
+  EXPECT_NE(l.dir.Read("Quillon.log").find("DOWNLOAD: Zmodem"), std::string::npos);
+
+  l.q.currentEntry().Password = "secret";
+  l.fake.fossil.TakeSent();
+  l.fake.keyboard.Extended(60);  // F2
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.TakeSent(), "pw=secret\r");
+}
+
 // Start-up with a missing, a short and a random cfg file: the factory settings, zeros
 // behind the short file's end, and whatever the random bytes say, never a crash. A port
 // number without a driver ends with exit code 1, as it must.
