@@ -196,11 +196,13 @@ void Commands::AttachMenuHandlers() {
 void Commands::Dial(bool usePhonebook) {
   if (!c_.pending.dial || !c_.pending.dial(usePhonebook)) return;
   Call(c_.pending.startExternalTerminal);
-  if (c_.platform.fossil.Carrier(c_.session.port)) return;
+  if (!c_.platform.fossil.Carrier(c_.session.port)) LogCallEnd();
+}
+
+void Commands::LogCallEnd() {
   c_.log.WriteLog("STOP: " + LogStamp(c_.platform.clock));
   c_.log.WriteLog("ONLINE TIME: " + ElapsedText(c_.platform.clock, c_.session.onlineStart));
   c_.log.WriteLog("");
-  // Logged here already: the main loop must not log the same drop again.
   c_.session.carrier = false;
 }
 

@@ -65,6 +65,10 @@ class Commands {
   // The name of the key defined as "@@", padded (or cut) to six characters.
   static std::string MenuKeyName(const KeyTable& keys);
 
+  // The end of a call in the log: the STOP line, the online time since the carrier came
+  // up, an empty line. The session then counts as offline, so no one logs it again.
+  void LogCallEnd();
+
  private:
   void Dial(bool usePhonebook);
   void SelectTerminal();

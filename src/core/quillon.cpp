@@ -76,6 +76,7 @@ void Quillon::TellLineAboutTerminal() {
                                                   "ANSI", "VT100", "VT52", "ANSI"};
   const std::uint8_t t = session_.terminalType <= 8 ? session_.terminalType : 0;
   p_.fossil.SetTerminalInfo(session_.port, kTelnetNames[t], p_.video.Rows());
+  p_.fossil.SetLocalEcho(session_.port, config_.rec().NoConnectEcho.get());
 }
 
 // "PORT:n" names COM n; a value that is no number gives port 255, which has no driver.
@@ -267,9 +268,7 @@ void Quillon::CarrierStep() {
   const bool now = p_.fossil.Carrier(session_.port);
   if (now == session_.carrier) return;
   if (session_.carrier) {
-    log_.WriteLog("STOP: " + LogStamp(p_.clock));
-    log_.WriteLog("ONLINE TIME: " + ElapsedText(p_.clock, session_.onlineStart));
-    log_.WriteLog("");
+    commands_.LogCallEnd();
   } else {
     p_.console.ClrScr();
     session_.onlineStart = SecondsSinceMidnight(p_.clock);
@@ -441,8 +440,13 @@ void Quillon::NormalKey() {
   if (ch == key::Backspace && session_.delAsBackspace) ch = key::Del;
   Send(std::string(1, static_cast<char>(ch)));
   if (config_.rec().NoConnectEcho.get() && !p_.fossil.Carrier(session_.port)) {
-    emu_.EmuPutChar(ch);
-    if (typed == 13) emu_.EmuPutChar(10);
+    // Kept in the capture file too, as the modem's echo would be.
+    emu_.EmuPutChar(typed);
+    capture_.CaptureAdd(emu_.EmuCaptureText());
+    if (typed == 13) {
+      emu_.EmuPutChar(10);
+      capture_.CaptureAdd(emu_.EmuCaptureText());
+    }
   }
 }
 

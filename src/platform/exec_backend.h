@@ -33,6 +33,7 @@ class ExecBackend final : public PortBackend {
   void OnTick(std::vector<std::uint8_t>& in) override;
   void Write(const std::uint8_t* data, std::size_t n) override;
   void Flush() override;
+  std::size_t OutputPending() override { return out_.Size(); }
   bool Carrier() override { return master_ >= 0 && !eof_ && !exited_; }
   void SetLine(std::uint8_t) override {}
   void SetDtr(bool raise) override;

@@ -44,6 +44,12 @@ class Fossil {
   // What the remote side may ask about the terminal (a telnet board's terminal type and
   // window size); lines that cannot tell ignore it.
   virtual void SetTerminalInfo(int /*port*/, const std::string& /*name*/, int /*rows*/) {}
+  // Whether the program shows typed keys itself while there is no carrier, so a modem
+  // that echoes commands can leave that to it.
+  virtual void SetLocalEcho(int /*port*/, bool /*on*/) {}
+
+  // True when everything sent has left for the line (the status's output-empty bit).
+  virtual bool OutputEmpty(int /*port*/) { return true; }
 };
 
 }  // namespace quillon

@@ -20,6 +20,7 @@ class HostKeyboard final : public Keyboard, public PollSource {
 
   bool KeyPressed() override;
   std::uint16_t ReadKeyWord() override;
+  std::uint16_t PeekKeyWord() override { return KeyPressed() ? decoder_.PeekKey() : 0; }
 
   int AddPollFds(std::vector<pollfd>& fds) override;
   void OnPoll(const pollfd* fds, int count) override;

@@ -42,6 +42,7 @@ class KeyDecoder {
   // Bytes wait for more (a lone ESC, part of a sequence): Tick may turn them into keys.
   bool Waiting() const { return !pending_.empty(); }
   std::uint16_t TakeKey();
+  std::uint16_t PeekKey() const { return keys_.empty() ? 0 : keys_.front(); }
 
  private:
   struct Step {

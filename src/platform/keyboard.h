@@ -27,6 +27,8 @@ class Keyboard {
   virtual bool KeyPressed() = 0;
   // The next key word; only called after KeyPressed() was true.
   virtual std::uint16_t ReadKeyWord() = 0;
+  // The next key word without taking it; 0 when none waits (or the keyboard cannot tell).
+  virtual std::uint16_t PeekKeyWord() { return 0; }
 };
 
 // Test double: a queue of key words.
@@ -39,6 +41,7 @@ class ScriptedKeyboard final : public Keyboard {
     keys_.pop_front();
     return k;
   }
+  std::uint16_t PeekKeyWord() override { return keys_.empty() ? 0 : keys_.front(); }
   void PushWord(std::uint16_t w) { keys_.push_back(w); }
   // An ordinary character (scan code 0 unless given).
   void Type(std::uint8_t ch, std::uint8_t scan = 0) {

@@ -29,8 +29,10 @@ class PortBackend {
 
   // Queue bytes for sending; the backend writes them without blocking the caller for long.
   virtual void Write(const std::uint8_t* data, std::size_t n) = 0;
-  // Push queued output out now (before a wait, a DTR drop, a close).
+  // Push queued output out now, as far as the descriptor takes it without waiting.
   virtual void Flush() = 0;
+  // Bytes sent that have not left yet.
+  virtual std::size_t OutputPending() { return 0; }
 
   virtual bool Carrier() = 0;
   virtual void SetLine(std::uint8_t lineByte) = 0;
@@ -46,6 +48,8 @@ class PortBackend {
 
   // See Fossil::SetTerminalInfo.
   virtual void SetTerminalInfo(const std::string& /*name*/, int /*rows*/) {}
+  // See Fossil::SetLocalEcho.
+  virtual void SetLocalEcho(bool /*on*/) {}
 };
 
 }  // namespace quillon

@@ -12,8 +12,6 @@ namespace {
 
 // Enough for a screenful of ANSI art per poll; above it the peer waits in the kernel.
 constexpr std::size_t kReceiveBuffer = 64 * 1024;
-// Sent bytes go out at the next poll at the latest; a burst this large goes at once.
-constexpr std::size_t kFlushAt = 4 * 1024;
 
 }  // namespace
 
@@ -65,15 +63,25 @@ std::uint16_t PortFossil::Init(int port) {
     if (!backend) return 0;
     slot = std::make_unique<Port>();
     slot->backend = std::move(backend);
-    slot->carrierUntilDrained = spec.kind == PortKind::Exec || spec.kind == PortKind::Modem;
   }
   if (!slot->backend->Open()) {
     slot.reset();  // looked up afresh at the next init
     return 0;
   }
   slot->open = true;
+  slot->up = slot->backend->Carrier();
+  slot->holdFor = 0;
   return kFossilSignature;
 }
+
+void PortFossil::Track(Port& p, bool farSide) {
+  const bool now = p.backend->Carrier();
+  if (p.up && !now) p.holdFor = farSide ? p.in.size() - p.pos : 0;
+  if (now) p.holdFor = 0;
+  p.up = now;
+}
+
+void PortFossil::Took(Port& p, std::size_t n) { p.holdFor -= std::min(n, p.holdFor); }
 
 void PortFossil::Deinit(int port) {
   Port* p = Open(port);
@@ -81,6 +89,7 @@ void PortFossil::Deinit(int port) {
   FlushPort(*p);
   p->backend->Close();
   p->open = false;
+  p->holdFor = 0;
 }
 
 void PortFossil::SetLine(int port, std::uint8_t lineByte) {
@@ -94,12 +103,15 @@ void PortFossil::Send(int port, std::uint8_t byte) {
   Port* p = Open(port);
   if (!p) return;
   p->backend->Write(&byte, 1);
-  if (++p->unflushed >= kFlushAt) FlushPort(*p);
+  FlushPort(*p);
+  // A command to the modem (ATH, ATZ, a key while dialling) may end the call.
+  Track(*p, false);
 }
 
 std::uint8_t PortFossil::Receive(int port) {
   Port* p = Open(port);
   if (!p || p->pos >= p->in.size()) return 0;
+  Took(*p, 1);
   return p->in[p->pos++];
 }
 
@@ -112,7 +124,9 @@ std::span<const std::uint8_t> PortFossil::Peek(int port) {
 void PortFossil::Consume(int port, std::size_t n) {
   Port* p = Open(port);
   if (!p) return;
-  p->pos = std::min(p->in.size(), p->pos + n);
+  n = std::min(p->in.size() - std::min(p->pos, p->in.size()), n);
+  Took(*p, n);
+  p->pos += n;
 }
 
 bool PortFossil::CharReady(int port) {
@@ -126,27 +140,41 @@ bool PortFossil::CharReady(int port) {
 bool PortFossil::Carrier(int port) {
   Port* p = Open(port);
   if (!p) return false;
-  return p->backend->Carrier() || (p->carrierUntilDrained && p->pos < p->in.size());
+  // A drop no poll has seen yet (the line of a child program ended) is the far side's.
+  Track(*p, true);
+  return p->up || p->holdFor > 0;
 }
 
 void PortFossil::SetDtr(int port, bool raise) {
   if (Port* p = Open(port)) {
     FlushPort(*p);
     p->backend->SetDtr(raise);
+    Track(*p, false);
+    // Hanging up ends the call now, whatever the far side said last.
+    if (!raise) p->holdFor = 0;
   }
 }
 
+bool PortFossil::OutputEmpty(int port) {
+  Port* p = Open(port);
+  if (!p) return true;
+  FlushPort(*p);
+  return p->backend->OutputPending() == 0;
+}
+
+void PortFossil::SetLocalEcho(int port, bool on) {
+  if (Port* p = Open(port)) p->backend->SetLocalEcho(on);
+}
+
 void PortFossil::PurgeOutput(int port) {
-  if (Port* p = Open(port)) {
-    p->backend->PurgeOutput();
-    p->unflushed = 0;
-  }
+  if (Port* p = Open(port)) p->backend->PurgeOutput();
 }
 
 void PortFossil::PurgeInput(int port) {
   if (Port* p = Open(port)) {
     p->in.clear();
     p->pos = 0;
+    p->holdFor = 0;
     p->backend->PurgeInput();
   }
 }
@@ -182,10 +210,7 @@ std::size_t PortFossil::Buffered(int port) const {
   return p ? p->in.size() - p->pos : 0;
 }
 
-void PortFossil::FlushPort(Port& p) {
-  p.backend->Flush();
-  p.unflushed = 0;
-}
+void PortFossil::FlushPort(Port& p) { p.backend->Flush(); }
 
 void PortFossil::MakeRoom(Port& p) {
   if (p.pos == p.in.size()) {
@@ -203,7 +228,7 @@ int PortFossil::AddPollFds(std::vector<pollfd>& fds) {
   for (std::unique_ptr<Port>& slot : ports_) {
     if (!slot || !slot->open) continue;
     Port& p = *slot;
-    FlushPort(p);  // typed keys go out before the program blocks
+    FlushPort(p);  // what the descriptor did not take before
     const std::size_t first = fds.size();
     const int n = p.backend->AddPollFds(fds);
     if (p.in.size() - p.pos >= kReceiveBuffer) {
@@ -224,6 +249,7 @@ void PortFossil::OnPoll(const pollfd* fds, int count) {
     if (ready) {
       MakeRoom(*p);
       p->backend->OnPoll(fds + at, n, p->in);
+      Track(*p, true);
     }
     at += n;
   }
@@ -244,7 +270,8 @@ void PortFossil::OnTick() {
     if (!slot || !slot->open) continue;
     MakeRoom(*slot);
     slot->backend->OnTick(slot->in);
-    FlushPort(*slot);  // and again at the end of every wait
+    Track(*slot, true);
+    FlushPort(*slot);
   }
 }
 

@@ -1,7 +1,12 @@
 // The FOSSIL driver over port backends. Each open port has a receive buffer that the IoHub
 // fills in blocks, so CharReady, Receive and Carrier are answered from memory; when the
-// buffer is empty, CharReady polls once without blocking. Sent bytes are queued and go out
-// at the next poll (every IoHub wait writes them), or at once when a few KiB have gathered.
+// buffer is empty, CharReady polls once without blocking. A sent byte is written at once
+// as far as the descriptor takes it; the rest goes out when the poll finds room.
+//
+// Carrier is the backend's: a connected call, a running program, CD. When the far side
+// ends the call, the drop is reported only once the bytes received up to then (a board's
+// last words, the modem's NO CARRIER) have been read; a drop the program causes itself
+// (a DTR drop, a command to the modem) counts at once.
 #pragma once
 
 #include <array>
@@ -49,6 +54,8 @@ class PortFossil final : public Fossil, public PollSource {
   int ChildLineFd(int port) override;
   void EndChildLine(int port) override;
   void SetTerminalInfo(int port, const std::string& name, int rows) override;
+  void SetLocalEcho(int port, bool on) override;
+  bool OutputEmpty(int port) override;
   std::span<const std::uint8_t> Peek(int port) override;
   void Consume(int port, std::size_t n) override;
 
@@ -64,15 +71,17 @@ class PortFossil final : public Fossil, public PollSource {
   struct Port {
     std::unique_ptr<PortBackend> backend;
     bool open = false;
-    // A local program's last words stay readable after it ends: its carrier holds until
-    // they are taken.
-    bool carrierUntilDrained = false;
+    bool up = false;          // the backend's carrier when last looked at
+    std::size_t holdFor = 0;  // bytes still to be read before a drop is reported
     std::vector<std::uint8_t> in;
     std::size_t pos = 0;
-    std::size_t unflushed = 0;  // bytes sent since the backend was last told to flush
   };
 
   Port* Open(int port);
+  // Looks at the backend's carrier after anything that may have changed it. A drop from
+  // the far side keeps the carrier up for what has been received; one of ours does not.
+  static void Track(Port& p, bool farSide);
+  static void Took(Port& p, std::size_t n);
   const Port* Find(int port) const;
   void FlushPort(Port& p);
   static void MakeRoom(Port& p);

@@ -203,6 +203,13 @@ void SerialBackend::Flush() {
   if (fd_ >= 0 && out_.Pending() && !out_.WriteSome(fd_)) Lost();
 }
 
+// Queued here, or still in the driver's transmit queue.
+std::size_t SerialBackend::OutputPending() {
+  int queued = 0;
+  if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+  return out_.Size() + static_cast<std::size_t>(queued);
+}
+
 void SerialBackend::SetLine(std::uint8_t lineByte) {
   ApplyLineByte(settings_, lineByte);
   ApplySettings();

@@ -51,6 +51,7 @@ class SerialBackend final : public PortBackend {
   void OnTick(std::vector<std::uint8_t>& in) override;
   void Write(const std::uint8_t* data, std::size_t n) override;
   void Flush() override;
+  std::size_t OutputPending() override;
   bool Carrier() override { return carrier_; }
   void SetLine(std::uint8_t lineByte) override;
   void SetDtr(bool raise) override;

@@ -16,6 +16,9 @@ constexpr std::int32_t kCommandWaitTenths = 20;
 constexpr int kDtrDropMs = 200;
 constexpr int kBreakMs = 150;
 constexpr int kPulsesBeforeHangupString = 3;
+constexpr std::int32_t kPulseWaitTenths = 10;
+// A serial line's carrier is looked at this often while a hang-up waits.
+constexpr int kCarrierSliceMs = 50;
 constexpr int kColourSet = 1;
 
 struct SpeedItem {
@@ -106,8 +109,17 @@ void ModemControl::HangUp() {
     DropDtr(port);
     if (++pulses == kPulsesBeforeHangupString && p_.fossil.Carrier(port))
       SendModemString(p_, port, TranslateModemString(config_.HangupString.str()));
-    const Key key = ReadKeyTimeout(p_, 10);
-    givenUp = !key.extended && key.code == key::Esc;
+    // A second between pulses, ended early by the carrier's fall or a key.
+    Countdown wait;
+    CountdownStart(p_.clock, kPulseWaitTenths, wait);
+    while (p_.fossil.Carrier(port) && !CountdownExpired(p_.clock, wait)) {
+      if (p_.keyboard.KeyPressed()) {
+        const Key key = ReadKeyEx(p_);
+        givenUp = !key.extended && key.code == key::Esc;
+        break;
+      }
+      GiveTimeSlice(p_, std::clamp(CountdownRemainingMs(p_.clock, wait), 1, kCarrierSliceMs));
+    }
   } while (!givenUp && p_.fossil.Carrier(port));
   if (shown) windows_.CloseWindow(w);
   windows_.setup().CursorNormal();

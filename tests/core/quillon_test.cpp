@@ -76,6 +76,19 @@ TEST(MainLoop, TildeIsAPauseNotAByte) {
   EXPECT_GE(l.fake.clock.MonotonicMs() - before, 330);
 }
 
+// Offline, the typed key is shown (and captured) as typed, whatever goes out for it.
+TEST(MainLoop, LocalEchoShowsTheKeyThatWasTyped) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.q.session().delAsBackspace = true;
+  l.fake.keyboard.Type("ab\bc\r");
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.sent(),
+            "ab\x7F"
+            "c\r");
+  EXPECT_EQ(l.fake.video.RowText(0).substr(0, 3), "ac ");
+}
+
 TEST(MainLoop, CarrierDropWritesExactlyThreeLogLines) {
   Loop l;
   ASSERT_EQ(l.Start(), -1);

@@ -2,9 +2,11 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +106,15 @@ std::string TmuxSession::Tmux(const std::string& args) {
   return Run("tmux -S " + Quote(socket_) + " " + args + " 2>/dev/null");
 }
 
-void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + Quote(text)); }
+// A paste buffer goes to the pane in one write; send-keys would send key by key.
+void TmuxSession::Type(const std::string& text) {
+  Tmux("set-buffer -b typed -- " + Quote(text));
+  Tmux("paste-buffer -d -r -b typed");
+}
+
+void TmuxSession::TypeKeyByKey(const std::string& text) {
+  for (char c : text) Tmux("send-keys -l -- " + Quote(std::string(1, c)));
+}
 
 void TmuxSession::Key(const std::string& name) { Tmux("send-keys -- " + Quote(name)); }
 
@@ -178,6 +188,42 @@ std::string TmuxSession::ReadHomeFile(const std::string& name) const {
 
 bool TmuxSession::WaitForHomeFile(const std::string& name, const std::string& text, int timeoutMs) {
   return Until(timeoutMs, [&] { return ReadHomeFile(name).find(text) != std::string::npos; });
+}
+
+InetdPeer::InetdPeer(const std::string& dir, const std::vector<std::string>& program, int seconds) {
+  const std::string portFile = dir + "/inetd-" + std::to_string(getpid()) + "-" +
+                               std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".port";
+  std::vector<std::string> args = {TmuxSession::PeerPath("inetd"), portFile,
+                                   std::to_string(seconds)};
+  args.insert(args.end(), program.begin(), program.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  Until(10000, [&] {
+    std::ifstream f(portFile);
+    return static_cast<bool>(f >> port_) && port_ > 0;
+  });
+  std::error_code ec;
+  std::filesystem::remove(portFile, ec);
+}
+
+InetdPeer::~InetdPeer() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+int Count(const std::string& s, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace quillon::e2e

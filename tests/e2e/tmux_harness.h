@@ -30,8 +30,11 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  // Literal text, sent as typed.
+  // Literal text in one write, as a terminal sends a word typed fast or pasted (the
+  // program reads it in one read). "\r" in it is Enter.
   void Type(const std::string& text);
+  // The same text one key at a time: each key is a write of its own.
+  void TypeKeyByKey(const std::string& text);
   // tmux key names: "Enter", "Escape", "F10", "M-x", "PageDown", "C-c".
   void Key(const std::string& name);
 
@@ -70,5 +73,23 @@ class TmuxSession {
   bool ownHome_ = false;
   bool keepHome_ = false;
 };
+
+// peer_inetd serving calls on 127.0.0.1 with a program (telnetd, "sshd -i"); it and its
+// calls end with the test, and by themselves after `seconds`.
+class InetdPeer {
+ public:
+  InetdPeer(const std::string& dir, const std::vector<std::string>& program, int seconds = 120);
+  ~InetdPeer();
+  InetdPeer(const InetdPeer&) = delete;
+  InetdPeer& operator=(const InetdPeer&) = delete;
+  int port() const { return port_; }  // 0 when it did not start
+
+ private:
+  int pid_ = -1;
+  int port_ = 0;
+};
+
+// Occurrences of text in s.
+int Count(const std::string& s, const std::string& text);
 
 }  // namespace quillon::e2e

@@ -44,7 +44,10 @@ class FakeBackend final : public PortBackend {
     in.insert(in.end(), feed.begin(), feed.end());
     feed.clear();
   }
-  void Write(const std::uint8_t* data, std::size_t n) override { queued.append(data, data + n); }
+  void Write(const std::uint8_t* data, std::size_t n) override {
+    queued.append(data, data + n);
+    if (dropOnWrite) carrier = false;
+  }
   void Flush() override {
     sent += queued;
     queued.clear();
@@ -53,6 +56,7 @@ class FakeBackend final : public PortBackend {
   void SetLine(std::uint8_t b) override { lineByte = b; }
   void SetDtr(bool raise) override {
     dtr = raise;
+    if (!raise) carrier = false;  // a modem that hangs up on a DTR drop
     sentAtDtr = sent;
   }
   void FlowControl(std::uint8_t b) override { flowByte = b; }
@@ -63,7 +67,7 @@ class FakeBackend final : public PortBackend {
   void EndChildLine() override { ++childLineEnds; }
 
   std::string feed, queued, sent, sentAtDtr;
-  bool openWorks = true, carrier = true, dtr = false, breaking = false;
+  bool openWorks = true, carrier = true, dtr = false, breaking = false, dropOnWrite = false;
   int opens = 0, closes = 0, polls = 0, inputPurges = 0, childLineEnds = 0;
   short lastEvents = 0;
   std::uint8_t lineByte = 0, flowByte = 0;
@@ -147,20 +151,68 @@ TEST(PortFossil, ReceiveIsAnsweredFromMemoryWithOnePollPerBlock) {
   EXPECT_EQ(line.fossil.Receive(kCom2), 0);
 }
 
-TEST(PortFossil, SentBytesWaitForThePollOrABurst) {
+TEST(PortFossil, SentBytesGoOutAtOnce) {
   FakeLine line;
   ASSERT_EQ(line.fossil.Init(kCom2), kFossilSignature);
   line.fossil.Send(kCom2, 'a');
+  EXPECT_EQ(line.backend->sent, "a");
   line.fossil.Send(kCom2, 'b');
-  EXPECT_EQ(line.backend->sent, "");
-  line.hub.Wait(0);
   EXPECT_EQ(line.backend->sent, "ab");
+  EXPECT_TRUE(line.fossil.OutputEmpty(kCom2));
 
   for (int i = 0; i < 5000; ++i) line.fossil.Send(kCom2, 'z');
-  EXPECT_GE(line.backend->sent.size(), 2u + 4096u);
   line.fossil.SetDtr(kCom2, false);  // a hang-up sends what was typed first
   EXPECT_EQ(line.backend->sentAtDtr, "ab" + std::string(5000, 'z'));
   EXPECT_FALSE(line.backend->dtr);
+}
+
+// Carrier means a connection. Bytes without one (a modem's echo and result codes) never
+// raise it; when the far side ends a call, what it said last is read before the drop
+// shows; a drop of our own (DTR, a command to the modem) shows at once.
+TEST(PortFossil, CarrierIsTheConnectionAndTheLastWordsComeFirst) {
+  enum class End { FarSide, Dtr, Command };
+  struct Case {
+    const char* name;
+    bool upBefore;
+    End end;
+    const char* words;      // arrive with the end of the call
+    int carrierReadsUpFor;  // bytes read while the carrier still shows
+  };
+  const Case cases[] = {
+      {"echo and results in command mode", false, End::FarSide, "ATI\r\r\nOK\r\n", 0},
+      {"the board hangs up", true, End::FarSide, "Bye!\r\nNO CARRIER\r\n", 18},
+      {"the far side ends without a word", true, End::FarSide, "", 0},
+      {"hang-up by DTR", true, End::Dtr, "unread", 0},
+      {"ATH to the modem", true, End::Command, "unread", 0},
+  };
+  for (const Case& c : cases) {
+    FakeLine line;
+    ASSERT_EQ(line.fossil.Init(kCom2), kFossilSignature);
+    FakeBackend& b = *line.backend;
+    b.carrier = c.upBefore;
+    line.hub.Wait(0);
+    EXPECT_EQ(line.fossil.Carrier(kCom2), c.upBefore) << c.name;
+    b.feed = c.words;
+    if (c.end == End::FarSide) b.carrier = false;
+    line.hub.Wait(0);  // the words and the end of the call come in one poll
+    if (c.end == End::Dtr) line.fossil.SetDtr(kCom2, false);
+    if (c.end == End::Command) {
+      b.dropOnWrite = true;
+      line.fossil.Send(kCom2, '\r');
+    }
+    int readWhileUp = 0;
+    std::string got;
+    while (line.fossil.Carrier(kCom2) && line.fossil.CharReady(kCom2)) {
+      got += static_cast<char>(line.fossil.Receive(kCom2));
+      ++readWhileUp;
+    }
+    EXPECT_EQ(readWhileUp, c.carrierReadsUpFor) << c.name << ": " << got;
+    EXPECT_FALSE(line.fossil.Carrier(kCom2)) << c.name;
+    // Whatever is left stays readable; the carrier does not come back for it.
+    while (line.fossil.CharReady(kCom2)) got += static_cast<char>(line.fossil.Receive(kCom2));
+    EXPECT_EQ(got, c.words) << c.name;
+    EXPECT_FALSE(line.fossil.Carrier(kCom2)) << c.name;
+  }
 }
 
 TEST(PortFossil, FullReceiveBufferLeavesTheRestWithThePeer) {

@@ -144,9 +144,12 @@ TEST_F(ModemControlTest, DropDtrAndBreakTimes) {
 TEST_F(ModemControlTest, HangUpPulsesDtrUntilTheCarrierIsGone) {
   fake_.fossil.carrier = true;
   const std::string before = fake_.video.Dump();
+  const auto start = fake_.clock.MonotonicMs();
   modem_.HangUp();
   EXPECT_FALSE(fake_.fossil.carrier);
   EXPECT_EQ(fake_.fossil.dtrChanges, 2);
+  // Done as soon as the carrier is gone: the DTR pulse, no second of waiting after it.
+  EXPECT_EQ(fake_.clock.MonotonicMs() - start, 200);
   EXPECT_EQ(fake_.fossil.sent(), "");
   EXPECT_EQ(fake_.video.Dump(), before);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 
@@ -44,6 +46,34 @@ TEST(SendModemString, TildePausesAndIsNotSent) {
   ASSERT_EQ(when.size(), 7u);
   EXPECT_EQ(when.front().second, 990);
   EXPECT_EQ(when.back().second, 1980);
+}
+
+// A pause waits for the line to take what was sent, but not for ever; Esc ends the pauses
+// of the string (every byte still goes out) and leaves other keys for later.
+TEST(SendModemString, PauseWaitsForTheLineBoundedAndEscEndsIt) {
+  struct Case {
+    const char* name;
+    bool lineTakesIt;
+    std::vector<std::uint16_t> keys;
+    std::int64_t tookMs;
+    std::size_t keysLeft;
+  };
+  const Case cases[] = {
+      {"a line that takes it", true, {}, 2 * 330, 0},
+      {"a line that takes nothing", false, {}, 2 * (2000 + 330), 0},
+      {"Esc", false, {0x011B}, 0, 0},
+      {"another key", true, {0x1E61}, 2 * 330, 1},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.fossil.outputEmpty = c.lineTakesIt;
+    for (std::uint16_t k : c.keys) fake.keyboard.PushWord(k);
+    const auto start = fake.clock.MonotonicMs();
+    SendModemString(fake, 1, "a~b~c");
+    EXPECT_EQ(fake.fossil.sent(), "abc") << c.name;
+    EXPECT_EQ(fake.clock.MonotonicMs() - start, c.tookMs) << c.name;
+    EXPECT_EQ(fake.keyboard.Pending(), c.keysLeft) << c.name;
+  }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class ScriptedFossil final : public Fossil {
   }
   void FlowControl(int, std::uint8_t b) override { flowByte = b; }
   void Break(int, bool on) override { breaking = on; }
+  bool OutputEmpty(int) override { return outputEmpty; }
   int ChildLineFd(int) override { return -1; }
   void EndChildLine(int) override {}
 
@@ -69,6 +70,7 @@ class ScriptedFossil final : public Fossil {
   bool dtr = false;
   bool dtrDropHangsUp = true;
   bool breaking = false;
+  bool outputEmpty = true;  // false: a line that never takes what was sent
   std::uint8_t lineByte = 0, flowByte = 0;
   int inits = 0, deinits = 0, dtrChanges = 0, inputPurges = 0, outputPurges = 0;
   std::function<void(ScriptedFossil&, std::uint8_t)> responder;

@@ -83,7 +83,8 @@ void AtCommands::Reset() {
   s_[10] = 14;
   s_[11] = 95;
   s_[kGuard] = 50;
-  echo_ = verbose_ = true;
+  echo_ = factoryEcho_;
+  verbose_ = true;
   quiet_ = false;
   dtrMode_ = 2;
 }
@@ -110,8 +111,8 @@ void AtCommands::AppendResult(AtResult r, long speed, std::vector<std::uint8_t>&
   }
 }
 
-void AtCommands::Feed(std::uint8_t b, AtHost& host, std::vector<std::uint8_t>& out) {
-  if (echo_) {
+void AtCommands::Feed(std::uint8_t b, AtHost& host, std::vector<std::uint8_t>& out, bool alsoEcho) {
+  if (echo_ || alsoEcho) {
     if (b == s_[kBs] && inLine_) {
       if (!line_.empty()) out.insert(out.end(), {s_[kBs], ' ', s_[kBs]});
     } else {

@@ -48,9 +48,13 @@ class AtCommands {
 
   // Factory settings (Z, &F).
   void Reset();
+  // The echo that the factory settings give (E1 unless set otherwise).
+  void SetFactoryEcho(bool on) { factoryEcho_ = on; }
+  void SetEcho(bool on) { echo_ = on; }
 
-  // One typed byte in command mode; echo and results are appended to `out`.
-  void Feed(std::uint8_t b, AtHost& host, std::vector<std::uint8_t>& out);
+  // One typed byte in command mode; echo and results are appended to `out`. The byte is
+  // echoed when E1 is set or `alsoEcho` is true.
+  void Feed(std::uint8_t b, AtHost& host, std::vector<std::uint8_t>& out, bool alsoEcho = false);
   // Runs one command line (the text after "AT").
   AtResult Execute(const std::string& line, AtHost& host, std::vector<std::uint8_t>& out);
 
@@ -67,7 +71,7 @@ class AtCommands {
   void AppendLine(const std::string& text, std::vector<std::uint8_t>& out) const;
 
   std::array<std::uint8_t, 256> s_{};
-  bool echo_ = true, verbose_ = true, quiet_ = false;
+  bool echo_ = true, verbose_ = true, quiet_ = false, factoryEcho_ = true;
   int dtrMode_ = 2;
   // Line assembly.
   bool inLine_ = false, sawA_ = false, overflow_ = false;

@@ -13,20 +13,22 @@
 
 namespace quillon {
 
-bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, PtyLink& out) {
+bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, const std::string& term,
+                PtyLink& out) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  termios tio{};
-  cfmakeraw(&tio);
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, &tio, &ws);
+  // No modes given: the pty gets the system's defaults for a terminal. ssh sends the
+  // modes of its terminal with its pty request, so the remote side gets them too.
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) return false;
   if (pid == 0) {
+    if (!term.empty()) setenv("TERM", term.c_str(), 1);
     execvp(args[0], args.data());
     _exit(127);
   }

@@ -13,9 +13,13 @@ struct PtyLink {
   pid_t pid = -1;
 };
 
-// Starts argv[0] (searched in PATH) on a new pseudo-terminal of cols x rows, in raw mode so
-// all 256 byte values pass. False when no pseudo-terminal could be made.
-bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, PtyLink& out);
+// Starts argv[0] (searched in PATH) on a new pseudo-terminal of cols x rows with TERM set
+// to term. The pty starts in the normal modes of a terminal (echo, line editing, CR to
+// LF, LF to CR LF), so what the program writes before it takes the terminal over (ssh's
+// questions and messages) reads as on any terminal; a program such as ssh switches it raw
+// itself. False when no pseudo-terminal could be made.
+bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, const std::string& term,
+                PtyLink& out);
 void ResizePty(const PtyLink& link, int cols, int rows);
 // Ends the program (hang-up, then kill) and reaps it; closes the descriptor.
 void StopPty(PtyLink& link);

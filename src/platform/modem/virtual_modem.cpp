@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,13 @@ void VirtualModem::SetScreenRows(int rows) {
   ResizePty(pty_, 80, rows_ - 1);
 }
 
+void VirtualModem::SetLocalEcho(bool on) {
+  if (on == localEcho_) return;
+  localEcho_ = on;
+  at_.SetFactoryEcho(!on);
+  at_.SetEcho(!on);
+}
+
 void VirtualModem::SetListenPort(int port, bool raw) {
   listenPort_ = port;
   listenRaw_ = raw;
@@ -129,7 +137,10 @@ AtResult VirtualModem::Dial(const std::string& dialString) {
       argv.push_back(std::to_string(target_.port));
     }
     argv.push_back(target_.user.empty() ? target_.host : target_.user + "@" + target_.host);
-    if (!StartOnPty(argv, 80, rows_ - 1, pty_)) return AtResult::kNoDialtone;
+    // TERM as telnet would announce it; terminal type names are the same in any case.
+    std::string term = terminalName_;
+    for (char& c : term) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!StartOnPty(argv, 80, rows_ - 1, term, pty_)) return AtResult::kNoDialtone;
     Connected(-1, false, false);
     return AtResult::kPending;
   }
@@ -486,7 +497,8 @@ void VirtualModem::Write(const std::uint8_t* data, std::size_t n) {
       Result(AtResult::kNoCarrier);
       continue;
     }
-    at_.Feed(b, *this, toTerm_);
+    // During a call the terminal does not echo: the modem does, whatever E says.
+    at_.Feed(b, *this, toTerm_, localEcho_ && phase_ == Phase::kConnected);
   }
   if (run) SendOut(run, static_cast<std::size_t>(data + n - run));
 }
@@ -566,10 +578,15 @@ void VirtualModem::Break(bool on) {
   WriteNet(sock_);
 }
 
+// Drops what the far side sent that is still held back. The modem's own words (echo,
+// result codes) stay: a NO CARRIER or the OK to ATH comes after the drop that purges.
 void VirtualModem::PurgeInput() {
-  toTerm_.clear();
   held_.clear();
   heldHead_ = 0;
+}
+
+std::size_t VirtualModem::OutputPending() {
+  return pump_.joinable() || phase_ != Phase::kConnected ? 0 : netOut_.size() - netHead_;
 }
 
 // ---- Hand-over to a child program -----------------------------------------------------

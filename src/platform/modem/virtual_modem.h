@@ -33,6 +33,10 @@ class VirtualModem final : public PortBackend, private AtHost {
     SetTerminalName(name);
     SetScreenRows(rows);
   }
+  // The terminal shows typed keys itself while there is no carrier: the modem's own
+  // profile then has no echo (E0), as one would set up a real modem for it, and it echoes
+  // only in command mode during a call. Off: E1.
+  void SetLocalEcho(bool on) override;
   // 127.0.0.1:port answers incoming calls (0: none); raw: no telnet on those calls.
   void SetListenPort(int port, bool raw = false);
   int BoundListenPort() const { return boundPort_; }  // after Open(); 0 when not listening
@@ -49,6 +53,7 @@ class VirtualModem final : public PortBackend, private AtHost {
   void OnTick(std::vector<std::uint8_t>& in) override;
   void Write(const std::uint8_t* data, std::size_t n) override;
   void Flush() override;
+  std::size_t OutputPending() override;
   bool Carrier() override { return carrier_.load(); }
   void SetLine(std::uint8_t lineByte) override;
   void SetDtr(bool raise) override;
@@ -103,6 +108,7 @@ class VirtualModem final : public PortBackend, private AtHost {
   long lineSpeed_ = 38400;
   std::vector<std::string> sshCommand_{"ssh"};
   bool opened_ = false;
+  bool localEcho_ = false;
 
   Phase phase_ = Phase::kIdle;
   bool dataMode_ = false;

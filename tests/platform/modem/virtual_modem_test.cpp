@@ -356,6 +356,45 @@ TEST(VirtualModem, EscapeNeedsTheGuardTimeOnBothSides) {
   EXPECT_TRUE(rig.modem.Carrier());
 }
 
+// With the terminal's local echo on, the modem's profile has no echo, so a typed command
+// shows once; during a call (where the terminal does not echo) the modem echoes in
+// command mode. With the local echo off it is E1 as ever.
+TEST(VirtualModem, LocalEchoLeavesTheEchoToTheTerminalWhileOffline) {
+  struct Case {
+    bool localEcho;
+    const char* typed;
+    const char* offline;  // what comes back without a call
+    const char* online;   // in command mode during a call
+  };
+  const Case cases[] = {
+      {true, "ATI\r", "\r\nQuillon virtual modem\r\n\r\nOK\r\n", "ATI\r\r\nQuillon virtual modem"},
+      {true, "ATE1\r", "\r\nOK\r\n", "ATE1\r\r\nOK\r\n"},
+      {false, "ATI\r", "ATI\r\r\nQuillon virtual modem", "ATI\r\r\nQuillon virtual modem"},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    rig.modem.SetLocalEcho(c.localEcho);
+    rig.Type("ATZ\r");  // the profile's echo, not a setting that goes away
+    ASSERT_TRUE(rig.WaitFor("OK\r\n"));
+    rig.Type(c.typed);
+    ASSERT_TRUE(rig.WaitFor("OK\r\n"));
+    EXPECT_NE(rig.Text().find(c.offline), std::string::npos) << c.typed << rig.Text();
+    if (c.localEcho && std::string(c.typed) == "ATI\r") {
+      EXPECT_EQ(rig.Text().find("ATI"), std::string::npos) << rig.Text();
+    }
+
+    HandTelnetPeer peer(rig, true);
+    rig.clock.AdvanceMs(1000);
+    rig.Type("+++");
+    rig.clock.AdvanceMs(1000);
+    ASSERT_TRUE(rig.WaitFor("OK\r\n"));
+    const std::size_t from = rig.in.size();
+    rig.Type(c.typed);
+    ASSERT_TRUE(rig.WaitFor("OK\r\n"));
+    EXPECT_NE(rig.Text().find(c.online, from), std::string::npos) << c.typed << rig.Text();
+  }
+}
+
 TEST(VirtualModem, AliasFileNamesTheBoard) {
   Listener board;
   const auto dir =

@@ -1,0 +1,300 @@
+// The line as a new user meets it: the factory modem's command mode, calls to the
+// system's telnetd and sshd on 127.0.0.1 and to a local board, hanging up, and the pauses
+// of modem strings as they reach the far side.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+// Screen rows that are exactly `line` (an echoed command, a result code).
+int Rows(const std::string& screen, const std::string& line) {
+  std::istringstream in(screen);
+  int n = 0;
+  for (std::string row; std::getline(in, row);) n += row == line;
+  return n;
+}
+
+// The online time in the status line, in seconds; -1 while offline.
+int OnlineSeconds(const std::string& screen) {
+  const std::size_t at = screen.rfind(" C: ");
+  if (at == std::string::npos || screen.size() < at + 12) return -1;
+  const std::string t = screen.substr(at + 4, 8);
+  return std::atoi(t.c_str()) * 3600 + std::atoi(t.c_str() + 3) * 60 + std::atoi(t.c_str() + 6);
+}
+
+// "+++" wants a second of quiet before it: wait until the status line's clock has moved
+// on by two seconds since the last key.
+void QuietSecond(TmuxSession& s) {
+  int from = -1;
+  ASSERT_TRUE(s.WaitUntil([&] { return (from = OnlineSeconds(s.Screen())) >= 0; })) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return OnlineSeconds(s.Screen()) >= from + 2; })) << s.Screen();
+}
+
+bool HaveTelnetd() { return access("/usr/sbin/telnetd", X_OK) == 0; }
+
+std::string WriteScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(Line, CommandModeCallsAndHangUpOnTheFactoryModem) {
+  if (!HaveTelnetd())
+    GTEST_SKIP() << "no /usr/sbin/telnetd: install inetutils-telnetd (scripts/install-deps)";
+  TmuxSession s(SessionOptions{});  // a new home: COM2 is the modem, the init string goes out
+  const std::string board = WriteScript(s.home() + "board.sh",
+                                        "echo 'WELCOME to the test board'\n"
+                                        "while read line; do echo \"GOT:$line\"; done\n");
+  InetdPeer telnetd(s.home(), {"/usr/sbin/telnetd", "-h", "-E", board});
+  ASSERT_GT(telnetd.port(), 0);
+  auto stops = [&] { return Count(s.ReadHomeFile("Quillon.log"), "STOP: "); };
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+
+  // A command typed fast comes in one read: it shows once as it is typed, then its answer
+  // follows, and nothing is cleared or logged.
+  s.Type("ATI");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "ATI") == 1; })) << s.Screen();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitFor("Quillon virtual modem")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == 1; })) << s.Screen();
+  struct Command {
+    std::string typed, answer;
+  };
+  const std::vector<Command> offline = {
+      {"ATZ", "OK"}, {"ATO", "NO CARRIER"}, {"ATDT 127.0.0.1:1", "BUSY"}};
+  for (const Command& c : offline) {
+    const int answers = Rows(s.Screen(), c.answer);
+    s.Type(c.typed + "\r");
+    ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), c.answer) == answers + 1; }))
+        << c.typed << "\n"
+        << s.Screen();
+    EXPECT_EQ(Rows(s.Screen(), c.typed), 1) << s.Screen();
+  }
+  EXPECT_EQ(Rows(s.Screen(), "ATI"), 1) << s.Screen();
+  EXPECT_EQ(stops(), 0) << s.ReadHomeFile("Quillon.log");
+
+  // A call: the screen clears when it connects, the board talks.
+  s.Type("ATDT 127.0.0.1:" + std::to_string(telnetd.port()) + "\r");
+  ASSERT_TRUE(s.WaitFor("WELCOME to the test board")) << s.Screen();
+  EXPECT_EQ(Rows(s.Screen(), "CONNECT 2400"), 1) << s.Screen();
+  s.Type("hello\r");
+  ASSERT_TRUE(s.WaitFor("GOT:hello")) << s.Screen();
+
+  // "+++" between quiet seconds: command mode with the call kept; the modem echoes now.
+  QuietSecond(s);
+  s.Type("+++");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == 1; })) << s.Screen();
+  s.Type("ATO");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "ATO") == 1; })) << s.Screen();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "CONNECT 2400") == 2; })) << s.Screen();
+  s.Type("again\r");
+  ASSERT_TRUE(s.WaitFor("GOT:+++again")) << s.Screen();
+  EXPECT_EQ(stops(), 0) << s.ReadHomeFile("Quillon.log");
+
+  QuietSecond(s);
+  s.Type("+++");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == 2; })) << s.Screen();
+  s.Type("ATH\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == 3; })) << s.Screen();
+  EXPECT_EQ(Rows(s.Screen(), "ATH"), 1) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("* OffLine *")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return stops() == 1; })) << s.ReadHomeFile("Quillon.log");
+
+  // Alt-H during a call ends it at once and logs it once, with its real length.
+  InetdPeer second(s.home(), {"/usr/sbin/telnetd", "-h", "-E", board});
+  ASSERT_GT(second.port(), 0);
+  s.Type("ATDT 127.0.0.1:" + std::to_string(second.port()) + "\r");
+  ASSERT_TRUE(s.WaitFor("WELCOME to the test board")) << s.Screen();
+  s.Key("M-h");
+  ASSERT_TRUE(s.WaitUntil([&] { return stops() == 2; }, 2000)) << s.ReadHomeFile("Quillon.log");
+  ASSERT_TRUE(s.WaitFor("* OffLine *")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("Disconnecting"), std::string::npos) << s.Screen();
+  const std::string log = s.ReadHomeFile("Quillon.log");
+  const std::string last = log.substr(log.rfind("ONLINE TIME: "));
+  EXPECT_EQ(last.rfind("ONLINE TIME: 00:00:0", 0), 0u) << log;
+
+  // Back in command mode, with nothing more in the log.
+  const int oks = Rows(s.Screen(), "OK");
+  s.Type("AT\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == oks + 1; })) << s.Screen();
+  EXPECT_EQ(stops(), 2) << s.ReadHomeFile("Quillon.log");
+  EXPECT_EQ(Count(s.ReadHomeFile("Quillon.log"), "ONLINE TIME: "), 2);
+
+  // The capture file has every echoed key.
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitExit()) << s.Screen();
+  const std::string capture = s.ReadHomeFile("QUILLON.CAP");
+  EXPECT_NE(capture.find("ATI"), std::string::npos) << capture;
+  EXPECT_NE(capture.find("ATDT 127.0.0.1:1"), std::string::npos) << capture;
+}
+
+TEST(Line, KeysTypedOneByOneShowOnce) {
+  TmuxSession s(SessionOptions{});
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  const std::string command = "ATI0";
+  for (std::size_t i = 1; i <= command.size(); ++i) {
+    s.TypeKeyByKey(command.substr(i - 1, 1));
+    ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), command.substr(0, i)) == 1; }))
+        << s.Screen();
+  }
+  s.TypeKeyByKey("\r");
+  ASSERT_TRUE(s.WaitFor("Quillon virtual modem")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == 1; })) << s.Screen();
+  EXPECT_EQ(Rows(s.Screen(), command), 1) << s.Screen();
+}
+
+// The stamp peer's log: for each read, when it came (ms) and its bytes.
+struct Arrival {
+  long ms;
+  std::string bytes;
+};
+std::vector<Arrival> Arrivals(const std::string& text) {
+  std::vector<Arrival> out;
+  std::istringstream in(text);
+  long ms;
+  std::string hex;
+  while (in >> ms >> hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    out.push_back({ms, bytes});
+  }
+  return out;
+}
+// When the read that brought `text` came; -1 if none did.
+long ArrivedAt(const std::vector<Arrival>& all, const std::string& text) {
+  for (const Arrival& a : all)
+    if (a.bytes.find(text) != std::string::npos) return a.ms;
+  return -1;
+}
+
+// "~" is a pause between the bytes on the wire: what comes before it leaves first.
+TEST(Line, PausesHappenOnTheWire) {
+  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
+  const std::string home = std::string(mkdtemp(tmpl)) + "/";
+  {
+    // A first start makes the configuration and key files of a new home.
+    SessionOptions o;
+    o.home = home;
+    o.args = {"/O"};
+    o.keepHome = true;
+    TmuxSession first(o);
+    ASSERT_TRUE(first.WaitFor("2.0")) << first.Screen();
+    first.Key("Enter");
+    ASSERT_TRUE(first.WaitFor(" Menu: F10")) << first.Screen();
+    first.Signal(SIGTERM);
+    ASSERT_TRUE(first.WaitExit()) << first.Screen();
+  }
+  {
+    // An init string with two pauses, a key with one.
+    std::fstream cfg(home + "Quillon.cfg", std::ios::in | std::ios::out | std::ios::binary);
+    const std::string init = "ATZ|~~ATE0|";
+    cfg.seekp(502);
+    cfg.put(static_cast<char>(init.size()));
+    cfg.write(init.data(), static_cast<std::streamsize>(init.size()));
+    std::ofstream(home + "QUILLON.KEY", std::ios::app) << "F2      X~Y\r\n";
+  }
+  SessionOptions o;
+  o.home = home;
+  o.args = {"/PORT:1"};
+  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("stamp") + " " + home + "stamps";
+  TmuxSession s(o);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForHomeFile("stamps", "415445300d")) << s.ReadHomeFile("stamps");
+  ASSERT_TRUE(s.WaitFor("OK")) << s.Screen();
+  s.Key("F2");
+  ASSERT_TRUE(s.WaitUntil([&] { return ArrivedAt(Arrivals(s.ReadHomeFile("stamps")), "Y") >= 0; }))
+      << s.ReadHomeFile("stamps");
+
+  const std::vector<Arrival> all = Arrivals(s.ReadHomeFile("stamps"));
+  struct Gap {
+    const char* what;
+    std::string before, after;
+    long atLeastMs;  // the pauses take 330 ms each; some slack for a busy machine
+  };
+  const Gap gaps[] = {{"init string", "ATZ\r", "ATE0\r", 500}, {"key X~Y", "X", "Y", 200}};
+  for (const Gap& g : gaps) {
+    const long before = ArrivedAt(all, g.before), after = ArrivedAt(all, g.after);
+    ASSERT_GE(before, 0) << g.what << "\n" << s.ReadHomeFile("stamps");
+    EXPECT_GE(after - before, g.atLeastMs) << g.what << "\n" << s.ReadHomeFile("stamps");
+  }
+  std::filesystem::remove_all(home);
+}
+
+// An ssh call through the system's ssh to the system's sshd on 127.0.0.1, with a key made
+// here: the remote shell echoes, Enter ends a line, lines start in column 1, and the
+// remote side sees the terminal type and size of the emulation.
+TEST(Line, SshCallIsUsable) {
+  if (access("/usr/sbin/sshd", X_OK) != 0 || std::system("command -v ssh-keygen >/dev/null") != 0)
+    GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
+  char tmpl[] = "/tmp/quillon-ssh-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  // sshd running as root wants its privilege separation directory.
+  if (geteuid() == 0) mkdir("/run/sshd", 0755);
+  ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host && ssh-keygen -q " +
+                         "-t ed25519 -N '' -f " + dir + "/id && cp " + dir + "/id.pub " + dir +
+                         "/authorized_keys")
+                            .c_str()),
+            0);
+  std::ofstream(dir + "/sshd_config")
+      << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
+      << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
+      << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
+      << "ForceCommand /bin/sh\n";
+  std::ofstream(dir + "/ssh_config") << "IdentityFile " << dir << "/id\nStrictHostKeyChecking no\n"
+                                     << "UserKnownHostsFile " << dir << "/known_hosts\n"
+                                     << "BatchMode yes\nLogLevel ERROR\n";
+  mkdir((dir + "/bin").c_str(), 0755);
+  WriteScript(dir + "/bin/ssh", "exec /usr/bin/ssh -F " + dir + "/ssh_config \"$@\"\n");
+
+  SessionOptions o;
+  o.args = {"/O"};
+  o.env["PATH"] = dir + "/bin:" + std::getenv("PATH");
+  TmuxSession s(o);
+  InetdPeer sshd(s.home(), {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"});
+  ASSERT_GT(sshd.port(), 0);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  const passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  s.Type(std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + std::to_string(sshd.port()) +
+         "\r");
+  ASSERT_TRUE(s.WaitFor("CONNECT")) << s.Screen();
+  // The shell's prompt.
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
+      << s.Screen();
+  struct Exchange {
+    std::string typed, shown;
+  };
+  const Exchange exchanges[] = {
+      {"echo $((6*7))", "42"}, {"tput cols", "80"}, {"echo $TERM", "ansi"}, {"tput lines", "24"}};
+  for (const Exchange& e : exchanges) {
+    s.Type(e.typed + "\r");
+    ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), e.shown) == 1; })) << e.typed << "\n"
+                                                                             << s.Screen();
+    // The remote shell's echo of the command.
+    EXPECT_NE(s.Screen().find(e.typed), std::string::npos) << s.Screen();
+  }
+  s.Type("exit\r");
+  ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quillon::e2e
