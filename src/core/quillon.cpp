@@ -35,7 +35,10 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
       commands_({platform, session_, config_, windows_, emu_, capture_, keys_, log_, modem_, menus_,
                  swapper_, pending_, programDir_}),
       fields_(windows_),
-      setup_(windows_, fields_, config_, emu_, PortMap(programDir_)) {
+      setup_(windows_, fields_, config_, emu_, PortMap(programDir_)),
+      phonebook_(windows_, config_, menus_, emu_, modem_, programDir_),
+      dialer_({platform, session_, config_, windows_, emu_, modem_, menus_, keys_, log_, phonebook_,
+               currentEntry_}) {
   log_.SetDir(programDir_);
   p_.console.AttachScrollback(&scrollback_, TerminalViewport(p_.video, session_));
   pending_.viewScrollback = [this] { ViewScrollback(); };
@@ -54,6 +57,14 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
     return true;
   };
   AttachTransfers();
+  pending_.dial = [this](bool usePhonebook) { return dialer_.Dial(usePhonebook); };
+  pending_.savePhonebook = [this] { SavePhonebook(); };
+  dialer_.terminalChanged = [this] { TellLineAboutTerminal(); };
+  dialer_.stopRequested = [this] { return stopRequested && stopRequested(); };
+}
+
+void Quillon::SavePhonebook() {
+  if (!phonebook_.SavePhonebook()) log_.WriteLog("Couldn't save " + phonebook_.fileName);
 }
 
 Quillon::~Quillon() { p_.console.AttachScrollback(nullptr, {}); }
@@ -168,6 +179,14 @@ int Quillon::Startup() {
     return 1;
   }
   lineOpen_ = true;
+
+  // A locked phonebook opened with a wrong password ends the program before anything is
+  // dialled.
+  phonebook_.LoadPhonebook(programDir_ + kPhonebookFileName);
+  if (!phonebook_.unlocked) {
+    windows_.CloseWindow(init);
+    return 2;
+  }
 
   menus_.BuildIemsiMenu();
   menus_.BuildProtocolMenus(true);
@@ -506,6 +525,7 @@ int Quillon::Shutdown(std::string& farewell) {
   if (stopped) p_.fossil.SetDtr(session_.port, false);
   p_.fossil.Deinit(session_.port);
   p_.console.SetWindow(1, 1, p_.video.Cols(), p_.video.Rows());
+  phonebook_.WipeImage();
   keys_.FreeKeyDefinitions();
   swapper_.SwapRelease();
   screen_.SetTextMode(false);

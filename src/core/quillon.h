@@ -24,7 +24,9 @@
 #include "screen/screen_setup.h"
 #include "screen/utils.h"
 #include "screen/window.h"
+#include "serial/dialer.h"
 #include "serial/modem_control.h"
+#include "serial/phonebook.h"
 #include "serial/phonebook_entry.h"
 #include "transfer/macros.h"
 #include "transfer/run_swapped.h"
@@ -92,6 +94,8 @@ class Quillon {
   // IEMSI record and terminal type for the IEMSI login, the key macros and the transfers.
   PhonebookEntry& currentEntry() { return currentEntry_; }
   const PhonebookEntry& currentEntry() const { return currentEntry_; }
+  Phonebook& phonebook() { return phonebook_; }
+  Dialer& dialer() { return dialer_; }
 
  private:
   // What a received byte asks for beyond the screen: run after the byte is taken.
@@ -136,6 +140,8 @@ class Quillon {
   // Points the feature hooks at the transfers, the browser and the external terminal.
   void AttachTransfers();
   int IdleBudgetMs();
+  // Writes the phonebook when it changed; a failure leaves the old file and is logged.
+  void SavePhonebook();
 
   Platform& p_;
   CommandLine cmd_;
@@ -167,6 +173,8 @@ class Quillon {
   FieldEditor fields_;
   SetupDialogs setup_;
   bool lineOpen_ = false;  // after the FOSSIL test of the start-up
+  Phonebook phonebook_;
+  Dialer dialer_;
 };
 
 }  // namespace quillon

@@ -117,7 +117,7 @@ bool FieldEditor::FieldSelect(int x, int y, DialogState& d, std::string_view lab
 void FieldEditor::FieldEdit(int x, int y, DialogState& d, std::string_view label, int width,
                             int maxLength, std::string& value) {
   Platform& p = wm_.platform();
-  const std::string entry = value;
+  std::string entry = value;
   const int max = std::clamp(maxLength, 0, static_cast<int>(kMaxString));
   width = std::max(width, 1);
   std::string buf = entry.substr(0, static_cast<std::size_t>(max));
@@ -222,6 +222,11 @@ void FieldEditor::FieldEdit(int x, int y, DialogState& d, std::string_view label
   if (accepted) value = buf;
   DrawValue(col, y, value, width, MaskInput, Colours().fieldAttr);
   wm_.setup().CursorNormal();
+  // A masked field holds a password: the editor's own copies do not outlive it.
+  if (MaskInput) {
+    WipeText(buf);
+    WipeText(entry);
+  }
 }
 
 void FieldEditor::ToggleField(int x, int y, DialogState& d, std::string_view label, bool& value,

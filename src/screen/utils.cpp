@@ -84,6 +84,12 @@ std::string FillString(char ch, int n) {
   return std::string(static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(kMaxString))), ch);
 }
 
+void WipeText(std::string& s) {
+  volatile char* p = s.data();
+  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
 std::string StripTilde(std::string_view s) {
   std::string out(Cut(s, 20));
   std::erase(out, '~');

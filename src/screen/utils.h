@@ -25,6 +25,8 @@ void RemoveChars(std::string& s, std::string_view chars);
 void ReplaceAll(std::string& s, std::string_view find, std::string_view replacement);
 std::string FillString(char ch, int n);
 std::string StripTilde(std::string_view s);
+// Overwrites the text with zero bytes, then empties it (typed passwords).
+void WipeText(std::string& s);
 
 // Numbers.
 std::int32_t StrToIntDef0(std::string_view s);

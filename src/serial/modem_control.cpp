@@ -131,9 +131,9 @@ void ModemControl::SendBreak(int port) {
   p_.fossil.Break(port, false);
 }
 
-std::int32_t ModemControl::ChooseSpeed(std::int32_t current) {
+std::int32_t ModemControl::ChooseSpeed(std::int32_t current, int x, int y) {
   PopupMenu menu;
-  MenuInit(21, 3, true, 0, nullptr, kColourSet, menu);
+  MenuInit(x, y, true, 0, nullptr, kColourSet, menu);
   MenuAdd("Speed", 0, 0, menukind::Title, nullptr, menu);
   MenuAdd("\xC4", 0, 0, menukind::Title, nullptr, menu);
   for (const SpeedItem& item : kSpeeds)

@@ -60,8 +60,9 @@ class ModemControl {
   // A break of 150 ms.
   void SendBreak(int port);
 
-  // The speed pick list; the current speed when left without a choice.
-  std::int32_t ChooseSpeed(std::int32_t current);
+  // The speed pick list (its frame at column x, row y); the current speed when left
+  // without a choice.
+  std::int32_t ChooseSpeed(std::int32_t current, int x = 21, int y = 3);
   // The word-format pick list: true for 8N1. Leaving it with Esc gives 7E1.
   bool ChooseLineSetting(bool current8N1);
 
