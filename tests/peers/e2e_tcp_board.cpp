@@ -2,9 +2,12 @@
 // a free port, writes the port number to the file named on its command line, takes one
 // call, greets, answers every line, and ends on "bye" (or after 60 s without a call).
 // Telnet commands from the caller are read and ignored.
+// With "refuse" as the second word the port is taken but calls are refused until the
+// board gets SIGUSR1; its process id follows the port number in the file then.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,12 +24,24 @@ int main(int argc, char** argv) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(ls, 1) != 0) return 1;
+  const bool refuse = argc > 2 && std::string(argv[2]) == "refuse";
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  // Bound but not listening, a port refuses every call.
+  if (bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 1;
+  if (!refuse && listen(ls, 1) != 0) return 1;
   socklen_t len = sizeof a;
   getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len);
-  if (FILE* f = std::fopen(argv[1], "w")) {
-    std::fprintf(f, "%d\n", ntohs(a.sin_port));
+  if (FILE* f = std::fopen((std::string(argv[1]) + ".tmp").c_str(), "w")) {
+    std::fprintf(f, "%d %d\n", ntohs(a.sin_port), static_cast<int>(getpid()));
     std::fclose(f);
+    std::rename((std::string(argv[1]) + ".tmp").c_str(), argv[1]);
+  }
+  if (refuse) {
+    const timespec wait{60, 0};
+    if (sigtimedwait(&usr1, nullptr, &wait) != SIGUSR1 || listen(ls, 1) != 0) return 1;
   }
   pollfd p{ls, POLLIN, 0};
   if (poll(&p, 1, 60000) <= 0) return 1;

@@ -1,0 +1,184 @@
+// The real binary with its phonebook: an entry made in the editor and one from a file are
+// dialled through the virtual modem on COM2 to a local board; a locked phonebook at
+// start-up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "serial/phonebook_entry.h"
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+struct Board {
+  int port = 0;
+  int pid = 0;
+};
+
+// Starts the one-call board (refusing calls until SIGUSR1 when asked to).
+Board StartBoard(const std::string& portFile, bool refuse = false) {
+  const std::string cmd =
+      TmuxSession::PeerPath("e2e_tcp_board") + " " + portFile + (refuse ? " refuse" : "") + " &";
+  Board b;
+  if (std::system(cmd.c_str()) != 0) return b;
+  TmuxSession::WaitUntil([&] {
+    std::ifstream f(portFile);
+    return f >> b.port >> b.pid && b.port > 0;
+  });
+  return b;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string NewHome() {
+  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
+  if (!mkdtemp(tmpl)) return {};
+  return std::string(tmpl) + "/";
+}
+
+void WriteImage(const std::string& home, const PhonebookImage& image) {
+  std::ofstream(home + "Quillon.DIR", std::ios::binary)
+      .write(reinterpret_cast<const char*>(&image), sizeof image);
+}
+
+TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
+  SessionOptions o;
+  o.args = {"/O", "/QUIET"};
+  TmuxSession s(o);
+  const Board board = StartBoard(s.home() + "board.port");
+  ASSERT_GT(board.port, 0);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
+  s.Type("e");
+  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
+  s.Key("Enter");
+  s.Type("Local Board");
+  s.Key("Enter");
+  s.Key("Enter");
+  s.Type("127.0.0.1:" + std::to_string(board.port));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Phone         : 127.0.0.1:" + std::to_string(board.port))) << s.Screen();
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitFor("  0 Local Board")) << s.Screen();
+
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("(Dialing number)")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon telnet test board")) << s.Screen();
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "CONNECT: Local Board"))
+      << s.ReadHomeFile("Quillon.log");
+  const std::string log = s.ReadHomeFile("Quillon.log");
+  EXPECT_NE(log.find("START: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" 127.0.0.1:" + std::to_string(board.port) + "\r\n"), std::string::npos)
+      << log;
+  // The call is on the status line, and the phonebook was written with its date.
+  ASSERT_TRUE(s.WaitFor("Local Board")) << s.Screen();
+  const std::string dir = s.ReadHomeFile("Quillon.DIR");
+  ASSERT_EQ(dir.size(), 39958u);
+  EXPECT_EQ(dir.substr(22 + 1, 12), "\x0BLocal Board");
+  EXPECT_EQ(dir[22 + 73], 6) << "last-called date";
+
+  s.Type("hello");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("You said: [hello]")) << s.Screen();
+  s.Type("bye");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitExit()) << s.Screen();
+  const std::string end = s.ReadHomeFile("Quillon.log");
+  EXPECT_EQ(Count(end, "STOP: "), 1) << end;
+  EXPECT_EQ(Count(end, "ONLINE TIME: "), 1) << end;
+}
+
+TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
+  const std::string home = NewHome();
+  ASSERT_FALSE(home.empty());
+  const Board board = StartBoard(home + "board.port", true);
+  ASSERT_GT(board.port, 0);
+  PhonebookImage image{};
+  PhonebookEntry& e = image.entries[0];
+  e.Name = "Busy Board";
+  e.Number = "127.0.0.1:" + std::to_string(board.port);
+  e.Speed = 2400;
+  e.Is8N1 = true;
+  e.Prefix = 1;
+  e.IemsiNumber = 1;
+  e.Terminal = 3;
+  WriteImage(home, image);
+
+  SessionOptions o;
+  o.args = {"/O", "/QUIET"};
+  o.home = home;
+  TmuxSession s(o);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("  0 Busy Board")) << s.Screen();
+  s.Key("Enter");
+  // Two refusals, each followed by the redial pause; then the board takes calls.
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        const std::string screen = s.Screen();
+        return screen.find("Try    : 2") != std::string::npos &&
+               screen.find("Waiting: Press [ESC] to abort..") != std::string::npos;
+      },
+      20000))
+      << s.Screen();
+  EXPECT_NE(s.Screen().find("BUSY"), std::string::npos) << s.Screen();
+  ASSERT_EQ(kill(board.pid, SIGUSR1), 0);
+  ASSERT_TRUE(s.WaitFor("Try    : 3", 15000)) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon telnet test board", 15000)) << s.Screen();
+  const std::string log = s.ReadHomeFile("Quillon.log");
+  EXPECT_EQ(Count(log, "START: "), 1) << log;
+  s.Type("bye");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
+  s.Signal(SIGTERM);
+  ASSERT_TRUE(s.WaitExit()) << s.Screen();
+  std::filesystem::remove_all(home);
+}
+
+TEST(Phonebook, AWrongPasswordAtStartUpEndsWithCodeTwo) {
+  const std::string home = NewHome();
+  ASSERT_FALSE(home.empty());
+  PhonebookImage image{};
+  image.header.Locked = true;
+  image.header.Password = "SECRET";
+  WriteImage(home, image);
+  SessionOptions o;
+  o.args = {"/O"};
+  o.home = home;
+  TmuxSession s(o);
+  ASSERT_TRUE(s.WaitFor("(DialDir password)")) << s.Screen();
+  s.Type("guess");
+  ASSERT_TRUE(s.WaitFor("Password : \xE2\x96\xA0\xE2\x96\xA0\xE2\x96\xA0\xE2\x96\xA0\xE2\x96\xA0"))
+      << s.Screen();
+  EXPECT_EQ(s.Screen().find("guess"), std::string::npos) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("   Wrong password entered!   ")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitExit()) << s.Screen();
+  EXPECT_EQ(s.ExitCode(), 2);
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace quillon::e2e
