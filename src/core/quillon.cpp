@@ -60,7 +60,7 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   pending_.dial = [this](bool usePhonebook) { return dialer_.Dial(usePhonebook); };
   pending_.savePhonebook = [this] { SavePhonebook(); };
   dialer_.terminalChanged = [this] { TellLineAboutTerminal(); };
-  dialer_.stopRequested = [this] { return stopRequested && stopRequested(); };
+  dialer_.resetRemoteInfo = [this] { ResetRemoteInfo(iemsi_.remote); };
 }
 
 void Quillon::SavePhonebook() {

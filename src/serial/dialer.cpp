@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/day_clock.h"
+#include "base/day_clock.h"
 #include "screen/field.h"
 #include "screen/utils.h"
 #include "serial/modem_strings.h"
@@ -79,20 +79,6 @@ bool Dialer::ManualDial(PhonebookEntry& entry) {
   return !number.empty();
 }
 
-bool Dialer::WaitOrEsc(std::int32_t tenths) {
-  Platform& p = c_.platform;
-  Countdown countdown;
-  CountdownStart(p.clock, tenths, countdown);
-  // In seconds, so that a stop request is seen during a long redial pause.
-  while (!CountdownExpired(p.clock, countdown)) {
-    if (Stopping()) return true;
-    const int ms = CountdownRemainingMs(p.clock, countdown);
-    const Key k = ReadKeyTimeout(p, std::clamp((ms + 99) / 100, 1, 10));
-    if (k.code != 0 || !k.extended) return !k.extended && k.code == kEsc;
-  }
-  return false;
-}
-
 std::uint8_t Dialer::WaitForResult(std::string& resultLine) {
   Platform& p = c_.platform;
   const int port = c_.session.port;
@@ -115,7 +101,6 @@ std::uint8_t Dialer::WaitForResult(std::string& resultLine) {
       if (!k.extended && k.code == kEsc) state = dialstate::Aborted;
       if (!k.extended && k.code == ' ') state = dialstate::DropDtr;
     }
-    if (Stopping()) state = dialstate::Aborted;
     if (state == dialstate::Ringing) {
       state = dialstate::Waiting;
       resultLine.clear();
@@ -130,12 +115,7 @@ std::uint8_t Dialer::WaitForResult(std::string& resultLine) {
   return state;
 }
 
-void Dialer::Pause(int ms) {
-  Platform& p = c_.platform;
-  const std::int64_t end = p.clock.MonotonicMs() + ms;
-  for (std::int64_t now = p.clock.MonotonicMs(); now < end; now = p.clock.MonotonicMs())
-    p.idle.Wait(static_cast<int>(end - now));
-}
+void Dialer::Pause(int ms) { IdleSleep(c_.platform.idle, c_.platform.clock, ms); }
 
 std::uint8_t Dialer::Attempt(bool fromPhonebook, std::string& resultLine) {
   Platform& p = c_.platform;
@@ -278,8 +258,9 @@ bool Dialer::Dial(bool fromPhonebook) {
     ShowValue(10, resultLine);
     if (state == dialstate::Retry) {
       wm.WindowStatus(" Waiting: Press [ESC] to abort.. ", w);
-      if (WaitOrEsc(static_cast<std::int32_t>(c_.config.rec().RedialTime.get()) * 10))
-        aborted = true;
+      const Key k =
+          ReadKeyTimeout(p, static_cast<std::int32_t>(c_.config.rec().RedialTime.get()) * 10);
+      if (!k.extended && k.code == kEsc) aborted = true;
       wm.WindowStatus(kDialPrompt, w);
     }
   }
@@ -300,7 +281,7 @@ void Dialer::ConnectAlarm(std::int32_t tenths) {
   Countdown countdown;
   CountdownStart(p.clock, tenths, countdown);
   p.speaker.Tone(500);
-  for (int step = 0; !CountdownExpired(p.clock, countdown) && !Stopping(); ++step) {
+  for (int step = 0; !CountdownExpired(p.clock, countdown); ++step) {
     const std::int64_t end = p.clock.MonotonicMs() + 200;
     while (!p.keyboard.KeyPressed() && p.clock.MonotonicMs() < end)
       GiveTimeSlice(p, static_cast<int>(end - p.clock.MonotonicMs()));

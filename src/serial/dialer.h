@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "base/session.h"
 #include "config/config_file.h"
 #include "config/menu_bar.h"
-#include "core/session.h"
 #include "emulation/emulations.h"
 #include "keys/key_table.h"
 #include "platform/platform.h"
@@ -72,22 +72,17 @@ class Dialer {
   std::function<void()> resetRemoteInfo;
   // Tells the line the terminal type chosen for the call (a telnet board asks for it).
   std::function<void()> terminalChanged;
-  // A stop request from outside ends the dialling as Esc does.
-  std::function<bool()> stopRequested;
 
   // Of the last run, for the caller and for tests.
   std::uint16_t tries = 0;
   bool errorFree = false;
 
  private:
-  bool Stopping() const { return stopRequested && stopRequested(); }
   // One attempt, from the modem reset to the result; returns the state.
   std::uint8_t Attempt(bool fromPhonebook, std::string& resultLine);
   std::uint8_t WaitForResult(std::string& resultLine);
   // The rest of the CONNECT line: up to a CR, or what came within 2 seconds.
   std::string ReadConnectLine();
-  // A key, or the end of the time: true when Esc (or a stop request) ended the wait.
-  bool WaitOrEsc(std::int32_t tenths);
   // Waits without reading keys; the screen stays up to date.
   void Pause(int ms);
   void ShowValue(int row, const std::string& text);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/pick_file.h"
 #include "emulation/terminal_menu.h"
 #include "platform/file_read.h"
 #include "platform/replace_file.h"
 #include "screen/field.h"
 #include "screen/menu.h"
+#include "screen/pick_file.h"
 #include "screen/utils.h"
 
 namespace quillon {
