@@ -18,7 +18,8 @@ namespace scan {
 inline constexpr std::uint8_t F1 = 59, F3 = 61, F10 = 68, Home = 71, Up = 72, PgUp = 73, Left = 75,
                               Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83,
                               CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117;
-}
+inline constexpr std::uint8_t AltR = 19, AltP = 25, AltS = 31, AltC = 46;
+}  // namespace scan
 
 class Keyboard {
  public:

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kColourSet = 1;
 constexpr std::size_t kResultMax = 40;
-constexpr std::uint8_t kCr = 13, kLf = 10, kEsc = 27;
+constexpr std::uint8_t kCr = 13, kLf = 10;
 constexpr int kValueColumn = 11;
 constexpr char kDialPrompt[] = " Press [ESC] to abort, [SPACE] to continue..";
 
@@ -98,7 +98,7 @@ std::uint8_t Dialer::WaitForResult(std::string& resultLine) {
     if (p.keyboard.KeyPressed()) {
       busy = true;
       const Key k = ReadKeyEx(p);
-      if (!k.extended && k.code == kEsc) state = dialstate::Aborted;
+      if (!k.extended && k.code == key::Esc) state = dialstate::Aborted;
       if (!k.extended && k.code == ' ') state = dialstate::DropDtr;
     }
     if (state == dialstate::Ringing) {
@@ -260,7 +260,7 @@ bool Dialer::Dial(bool fromPhonebook) {
       wm.WindowStatus(" Waiting: Press [ESC] to abort.. ", w);
       const Key k =
           ReadKeyTimeout(p, static_cast<std::int32_t>(c_.config.rec().RedialTime.get()) * 10);
-      if (!k.extended && k.code == kEsc) aborted = true;
+      if (!k.extended && k.code == key::Esc) aborted = true;
       wm.WindowStatus(kDialPrompt, w);
     }
   }

@@ -20,11 +20,6 @@ constexpr std::uint8_t kTagMark = 0xFE;
 constexpr int kLastEntry = kPhonebookEntries - 1;
 constexpr std::size_t kSecretLength = 20;
 
-namespace key {
-constexpr std::uint8_t Enter = 13, Esc = 27, Space = ' ';
-constexpr std::uint8_t F1 = 0x3B, AltR = 0x13, AltS = 0x1F, AltC = 0x2E, AltP = 0x19;
-}  // namespace key
-
 std::string Cut(std::string s, std::size_t n) {
   s.resize(n, ' ');
   return s;
@@ -280,7 +275,7 @@ bool Phonebook::PhonebookScreen(PhonebookEntry& entry) {
         case key::Esc:
           done = true;
           break;
-        case key::Space:
+        case ' ':
           e.Tagged = !e.Tagged.get();
           break;
         case key::Enter:
@@ -319,19 +314,19 @@ bool Phonebook::PhonebookScreen(PhonebookEntry& entry) {
           cursor = kLastEntry;
           top = static_cast<std::uint16_t>(262 - rows);
           break;
-        case key::F1:
+        case scan::F1:
           Help();
           break;
-        case key::AltR:
+        case scan::AltR:
           RemoveEntry();
           break;
-        case key::AltS:
+        case scan::AltS:
           SortPhonebook();
           break;
-        case key::AltC:
+        case scan::AltC:
           ClearTags();
           break;
-        case key::AltP:
+        case scan::AltP:
           SetPhonebookPassword();
           break;
         default:

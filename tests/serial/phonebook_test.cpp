@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t kDown = 80, kEnd = 79, kAltP = 0x19, kAltR = 0x13, kAltS = 0x1F;
-
 struct Env {
   FakePlatform fp;
   StepIdle idle{fp.clock};
@@ -101,7 +99,7 @@ std::string EntryBytes(std::uint8_t tag, const std::string& name, const std::str
 // Keys for the editor on entry 3: every field, each pick list chosen by its hot key.
 void KeyboardScript(Env& e) {
   ScriptedKeyboard& k = e.fp.keyboard;
-  for (int i = 0; i < 3; ++i) k.Extended(kDown);
+  for (int i = 0; i < 3; ++i) k.Extended(scan::Down);
   k.Type("E");
   k.Type("\rTest Board\r");
   k.Type("\r127.0.0.1:2323\r");
@@ -178,17 +176,17 @@ TEST(PhonebookPassword, IsStoredInUpperCaseShownMaskedAndAskedForAtTheNextLoad) 
   Env e;
   e.pb->LoadPhonebook(e.File());
   std::string typing, mismatch;
-  e.fp.keyboard.Extended(kAltP);
+  e.fp.keyboard.Extended(scan::AltP);
   e.fp.keyboard.Type("Se");
   e.At(typing, "cret\rsecret\r");  // the screen while the first answer is being typed
   e.idle.steps.push_back([&e] {
-    e.fp.keyboard.Extended(kAltP);
+    e.fp.keyboard.Extended(scan::AltP);
     e.fp.keyboard.Type("abc\rabd\r");
   });
   e.At(mismatch, "\r");  // the error window
   // Esc in a prompt keeps the password that is set.
   e.idle.steps.push_back([&e] {
-    e.fp.keyboard.Extended(kAltP);
+    e.fp.keyboard.Extended(scan::AltP);
     e.fp.keyboard.Type("\x1b\x1b");
   });
   PhonebookEntry chosen;
@@ -232,7 +230,7 @@ TEST(PhonebookPassword, AnEmptyPasswordRemovesTheLockForGood) {
   e.fp.keyboard.Type("abc\r");
   e.pb->LoadPhonebook(e.File());
   ASSERT_TRUE(e.pb->unlocked);
-  e.fp.keyboard.Extended(kAltP);
+  e.fp.keyboard.Extended(scan::AltP);
   e.fp.keyboard.Type("\r\r\x1b");
   PhonebookEntry chosen;
   e.pb->PhonebookScreen(chosen);
@@ -300,7 +298,7 @@ TEST(PhonebookScreen, ListLayoutAndKeys) {
     b.LastCalled = "21-Dec";
     b.Comment = "the local test board";
     std::string first, tagged, last;
-    e.fp.keyboard.Extended(kDown);
+    e.fp.keyboard.Extended(scan::Down);
     std::uint8_t attrs[3] = {};
     e.idle.steps.push_back([&e, &first, &attrs] {
       first = e.fp.video.Dump();
@@ -310,7 +308,7 @@ TEST(PhonebookScreen, ListLayoutAndKeys) {
     e.At(tagged, "");
     e.idle.steps.back() = [&e, &tagged] {
       tagged = e.fp.video.Dump();
-      e.fp.keyboard.Extended(kEnd);
+      e.fp.keyboard.Extended(scan::End);
     };
     e.At(last, "\x1b");
     PhonebookEntry chosen;
@@ -354,7 +352,7 @@ TEST(PhonebookScreen, EnterDialsAnEntryWithANumberAndEditsOneWithout) {
   e.fp.keyboard.Type("\r");
   e.At(editor, "\x1b");
   e.idle.steps.push_back([&e] {
-    e.fp.keyboard.Extended(kDown);
+    e.fp.keyboard.Extended(scan::Down);
     e.fp.keyboard.Type("\r");
   });
   PhonebookEntry chosen;
@@ -374,12 +372,12 @@ TEST(PhonebookScreen, RemoveClearsTheEntryAndSortKeepsTheCursor) {
   e.pb->image.entries[0].Password = "pw";
   e.pb->image.entries[1].Name = "Abe";
   std::string help;
-  e.fp.keyboard.Extended(kAltS);
-  e.fp.keyboard.Extended(0x3B);  // F1
+  e.fp.keyboard.Extended(scan::AltS);
+  e.fp.keyboard.Extended(scan::F1);
   e.At(help, "\r");
   e.idle.steps.push_back([&e] {
-    e.fp.keyboard.Extended(kDown);
-    e.fp.keyboard.Extended(kAltR);
+    e.fp.keyboard.Extended(scan::Down);
+    e.fp.keyboard.Extended(scan::AltR);
     e.fp.keyboard.Type("Y\x1b");
   });
   PhonebookEntry chosen;
