@@ -64,7 +64,8 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
 }
 
 void Quillon::SavePhonebook() {
-  if (!phonebook_.SavePhonebook()) log_.WriteLog("Couldn't save " + phonebook_.fileName);
+  if (!phonebook_.SavePhonebook())
+    log_.WriteLog("Couldn't save the phonebook: " + phonebook_.saveError);
 }
 
 Quillon::~Quillon() { p_.console.AttachScrollback(nullptr, {}); }

@@ -101,8 +101,8 @@ bool Phonebook::SavePhonebook() {
   const Dos& dos = wm_.platform().dos;
   // A read-only file is made writable first, as the user's own save would.
   if (dos.Exists(fileName)) dos.SetAttr(fileName, dosattr::Archive);
-  std::string error;
-  return ReplaceFile(fileName, &image, sizeof image, error);
+  saveError.clear();
+  return ReplaceFile(fileName, &image, sizeof image, saveError);
 }
 
 void Phonebook::WipeImage() {

@@ -51,8 +51,9 @@ class Phonebook {
   // the new-entry defaults), clears all tags and asks for the password when there is one.
   void LoadPhonebook(const std::string& name);
   // Writes the image when it was changed, replacing the file as a whole. False when a
-  // write failed (the old file is then still whole).
+  // write failed (the old file is then still whole); saveError then says why.
   bool SavePhonebook();
+  std::string saveError;
   // The image overwritten with zero bytes (at shutdown; it holds passwords).
   void WipeImage();
 
