@@ -3,7 +3,7 @@
 # make bench builds the benchmarks and runs them
 
 JOBS ?= $(shell nproc)
-FUZZ_RUNS ?= 20000
+FUZZ_RUNS ?=
 
 .PHONY: all deps build run test unit fuzz bench clean
 

@@ -37,6 +37,7 @@ constexpr std::size_t kMaxFileName = 8;
 // A key file holds at most 98 definitions of 200 characters and its comments; what lies
 // beyond 256 KiB is not read.
 constexpr std::size_t kMaxKeyFile = 256 * 1024;
+constexpr std::size_t kMaxPending = 255;
 constexpr int kInKey = 96, kOutKey = 97;
 
 void TrimBlanksLeft(std::string& s) {
@@ -129,6 +130,12 @@ bool KeyTable::ReadKeyFile(bool base, std::string& include) {
   return true;
 }
 
+void KeyTable::AddPendingCommand(int code) {
+  // The list is a string of 255 characters: a code that no longer fits whole is dropped.
+  const std::string entry = IntToStr(code) + " ";
+  if (pendingCommands.size() + entry.size() <= kMaxPending) pendingCommands += entry;
+}
+
 void KeyTable::ProcessLine(std::string line, bool base, std::string& include) {
   TrimBlanksLeft(line);
   if (line.empty() || line[0] == ';') return;
@@ -138,9 +145,9 @@ void KeyTable::ProcessLine(std::string line, bool base, std::string& include) {
     UpperCase(line);
     const bool off = line.find("OFF") != std::string::npos;
     if (name == "SWAPBS") {
-      pendingCommands += IntToStr(off ? cmd::DelAsBackspaceOff : cmd::DelAsBackspaceOn) + " ";
+      AddPendingCommand(off ? cmd::DelAsBackspaceOff : cmd::DelAsBackspaceOn);
     } else if (name == "STRIP8") {
-      pendingCommands += IntToStr(off ? cmd::StripBit8Off : cmd::StripBit8On) + " ";
+      AddPendingCommand(off ? cmd::StripBit8Off : cmd::StripBit8On);
     } else if (name == "INCL" && base) {
       include = line.substr(0, std::min(line.size(), kMaxFileName));
     }

@@ -50,6 +50,7 @@ class KeyTable {
 
  private:
   bool ReadKeyFile(bool base, std::string& include);
+  void AddPendingCommand(int code);
   void ProcessLine(std::string line, bool base, std::string& include);
 
   const Dos& dos_;

@@ -179,6 +179,18 @@ TEST_F(KeyFiles, NamesAreCutToEightCharacters) {
   EXPECT_EQ(Def("F1"), "long");
 }
 
+// The pending list is a string of 255 characters: a file full of directives fills it with
+// whole codes and no more.
+TEST_F(KeyFiles, PendingCommandsStayWithin255Characters) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "%SWAPBS\r\n%STRIP8 OFF\r\n";
+  Write("QUILLON.KEY", text);
+  table_.LoadBaseKeyFile("QUILLON");
+  ASSERT_EQ(table_.pendingCommands.size(), 252u);  // 63 codes of four characters
+  EXPECT_EQ(table_.pendingCommands.substr(0, 8), "906 907 ");
+  EXPECT_EQ(table_.pendingCommands.substr(244), "907 906 ");
+}
+
 TEST(KeyNames, ScanCodesOfTheTable) {
   const std::vector<std::pair<int, std::uint8_t>> samples = {
       {0, 59},   {9, 68},   {10, 104}, {19, 113}, {20, 94},  {30, 84},  {39, 93},

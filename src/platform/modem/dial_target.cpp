@@ -30,6 +30,17 @@ bool ParsePort(const std::string& s, int& port) {
   return true;
 }
 
+// The whole of both, a NUL byte included: a C-string comparison would stop there, so
+// "home" would find the line of "home<NUL>x".
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 bool StartsWithNoCase(const std::string& s, const char* prefix, std::size_t n) {
   return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
 }
@@ -89,8 +100,7 @@ std::string LookupAlias(const std::string& aliasText, const std::string& number)
     std::istringstream words(line);
     std::string key, target;
     if (!(words >> key) || key[0] == '#' || key[0] == ';' || !(words >> target)) continue;
-    const bool match = phone ? IsPhoneNumber(key) && Digits(key) == want
-                             : strcasecmp(key.c_str(), want.c_str()) == 0;
+    const bool match = phone ? IsPhoneNumber(key) && Digits(key) == want : EqualNoCase(key, want);
     if (match) return target;
   }
   return {};

@@ -69,6 +69,9 @@ TEST(DialTarget, PhoneNumbersAndAliases) {
   EXPECT_EQ(LookupAlias(file, "4"), "");
   EXPECT_EQ(LookupAlias(file, "lonely"), "");
   EXPECT_EQ(LookupAlias(file, "#"), "");
+  // A name is compared whole: a NUL byte in the file does not end it early.
+  const std::string withNul("home\0x raw:10.9.9.9:1\nhome ssh:me@home.example\n", 47);
+  EXPECT_EQ(LookupAlias(withNul, "home"), "ssh:me@home.example");
 }
 
 TEST(DialTarget, AliasFileIsFoundWithoutRegardToCase) {
