@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "scratch_dir.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -44,7 +45,7 @@ TEST(Descriptions, Cleaning) {
 }
 
 struct ImportEnv {
-  ScratchDir tmp;
+  TempDir tmp;
   std::string dl = tmp.dir() + "dl/";
   ScreenEnv screen;
   std::vector<std::pair<std::string, std::string>> logged;

@@ -6,8 +6,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "scratch_dir.h"
 #include "screen/utils.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 // (DIR UP), SUB, then the files: a-very-long-..., alpha.txt, beta.bin, delta.doc, gamma.dat.
 struct BrowserEnv : ScreenEnv {
-  ScratchDir tmp;
+  TempDir tmp;
   std::string listFile = tmp.dir() + "UPLOAD.$T$";
   BrowserEnv() {
     fs::create_directory(tmp.path / "SUB");
@@ -133,7 +134,7 @@ TEST(DirBrowser, ListShowsDirectoriesFirstSizesAndCutNames) {
 
 TEST(DirBrowser, SixHundredFilesListFiveHundredTwelve) {
   ScreenEnv e;
-  ScratchDir tmp;
+  TempDir tmp;
   fs::create_directory(tmp.path / "ADIR");
   fs::create_directory(tmp.path / "SUB");
   for (int i = 0; i < 600; ++i) tmp.Write("f" + IntToStrZ(i, 3), "");
@@ -217,7 +218,7 @@ TEST(DirBrowser, NothingToListReturnsAtOnce) {
   ScreenEnv e;
   DirList list;
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
-  ScratchDir tmp;
+  TempDir tmp;
   BuildDirList(e.fp.dos, tmp.dir() + "missing/", "*.*", "", true, list);
   e.fp.keyboard.Type(13);
   e.fp.keyboard.Type(' ');

@@ -1,7 +1,6 @@
 #include "config/config_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <sstream>
 
 #include "fake_platform.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -18,24 +18,11 @@ namespace fs = std::filesystem;
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  ConfigFileTest() {
-    char tmpl[] = "/tmp/quillon-config-XXXXXX";
-    dir = std::string(mkdtemp(tmpl)) + "/";
-    log.SetDir(dir);
-  }
-  ~ConfigFileTest() override { fs::remove_all(dir); }
+  ConfigFileTest() { log.SetDir(dir); }
 
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream f(dir + name, std::ios::binary | std::ios::trunc);
-    f << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream f(dir + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  bool Has(const std::string& name) const { return fs::exists(dir + name); }
+  void Write(const std::string& name, const std::string& bytes) { tmp.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return tmp.Read(name); }
+  bool Has(const std::string& name) const { return tmp.Has(name); }
 
   void Load(Configuration& c, std::vector<std::string> words = {}) {
     c.LoadConfig(fake.dos, dir, CommandLine(std::move(words)), log);
@@ -47,7 +34,8 @@ class ConfigFileTest : public ::testing::Test {
 
   FakePlatform fake;
   SessionLog log{fake.clock, fake.console};
-  std::string dir;
+  TempDir tmp{"config"};
+  const std::string dir = tmp.dir();
 };
 
 std::string Pattern(std::size_t size, unsigned seed) {

@@ -4,9 +4,8 @@
 
 #include <vector>
 
-#include "fake_platform.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 namespace {
@@ -20,13 +19,7 @@ void SetProtocol(ConfigBlock& b, int slot, const char* name, char hot, const cha
   p.ErrorFreeOnly = errorFreeOnly;
 }
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
   Configuration config;
   PendingFeatures pending;
   TriggerSet autodetect;

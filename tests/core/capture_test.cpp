@@ -11,18 +11,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_dir.h"
+
 namespace quillon {
 namespace {
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/quillon-capture-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string File(const char* name) const { return path + "/" + name; }
-};
 
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);

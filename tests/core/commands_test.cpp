@@ -12,23 +12,16 @@
 #include <vector>
 
 #include "core/status_line.h"
-#include "fake_platform.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  std::string dir;
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
+  TempDir tmp{"commands"};
+  const std::string dir = tmp.dir();
   SessionState session;
   Configuration config;
   Emulations emulations{p};
@@ -45,9 +38,6 @@ struct Env {
   std::vector<std::string> calls;
 
   Env() {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-commands-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    dir = tmpl + "/";
     log.SetDir(dir);
     keys.KeyTableInit(dir);
     fp.console.SetWindow(1, 1, 80, 24);
@@ -57,11 +47,7 @@ struct Env {
     commands.AttachMenuHandlers();
     pending.setupDialog = [this](int d) { calls.push_back("dialog " + IntToStr(d)); };
   }
-  ~Env() { fs::remove_all(dir); }
-
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir + name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { tmp.Write(name, text); }
   // A step that keeps the screen as it is while the prompt waits, then types keys.
   void Answer(std::string& screen, const char* keysToType) {
     idle.steps.push_back([this, &screen, keysToType] {

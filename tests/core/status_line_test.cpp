@@ -8,19 +8,12 @@
 #include <stdexcept>
 
 #include "core/info_screens.h"
-#include "fake_platform.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 namespace {
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
   SessionState s;
 
   Env() {

@@ -1,11 +1,12 @@
 #include "defdump/defdump.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "temp_dir.h"
 
 namespace quillon::defdump {
 namespace {
@@ -25,12 +26,6 @@ std::string ExpectedHeading() {
 
 class DefdumpTest : public ::testing::Test {
  protected:
-  DefdumpTest() {
-    char tmpl[] = "/tmp/quillon-defdump-XXXXXX";
-    dir = std::string(mkdtemp(tmpl)) + "/";
-  }
-  ~DefdumpTest() override { fs::remove_all(dir); }
-
   void WritePro(const ProtocolDef* slots, std::size_t count, const std::string& tail = "") {
     std::ofstream f(dir + "Quillon.Pro", std::ios::binary);
     f.write(reinterpret_cast<const char*>(slots), static_cast<std::streamsize>(count * 351));
@@ -41,14 +36,10 @@ class DefdumpTest : public ::testing::Test {
     EXPECT_EQ(RunDefdump(args, out), 0);
     return out.str();
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream f(dir + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) const { return tmp.Read(name); }
 
-  std::string dir;
+  TempDir tmp{"defdump"};
+  const std::string dir = tmp.dir();
 };
 
 TEST_F(DefdumpTest, HeadingIsSeventyNineColumnsWide) {

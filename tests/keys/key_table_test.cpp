@@ -1,13 +1,14 @@
 #include "keys/key_table.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -16,17 +17,9 @@ namespace fs = std::filesystem;
 
 class KeyFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-keys-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl + "/";
-    table_.KeyTableInit(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { table_.KeyTableInit(dir_); }
 
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { tmp_.Write(name, text); }
   std::string Def(const std::string& keyName) const {
     for (const KeyName& k : kKeyNames)
       if (keyName == k.name) return table_.KeyDefinitionFor(k.scan);
@@ -36,7 +29,8 @@ class KeyFiles : public ::testing::Test {
 
   Dos dos_;
   KeyTable table_{dos_};
-  std::string dir_;
+  TempDir tmp_{"keys"};
+  const std::string dir_ = tmp_.dir();
 };
 
 // One load sequence: the files in the directory, the loads in order ('B' base, 'E'

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/io_hub.h"
 #include "platform/posix_child_runner.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -27,13 +28,6 @@ ChildRequest Req(std::vector<std::string> argv, std::string workDir = "", int li
 
 class ChildRunnerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quillon-child-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string MakeFile(const std::string& name, const std::string& text, fs::perms perms) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path) << text;
@@ -53,7 +47,8 @@ class ChildRunnerTest : public testing::Test {
   SystemClock clock_;
   IoHub hub_;
   PosixChildRunner runner_{hub_, nullptr};
-  std::string dir_;
+  TempDir tmp_{"child"};
+  const std::string dir_ = tmp_.path.string();  // without a "/" behind it
 };
 
 TEST_F(ChildRunnerTest, ReportsTheExitCode) {

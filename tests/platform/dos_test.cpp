@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace quillon {
 namespace {
 
@@ -51,17 +53,10 @@ TEST(Wildcards, MatchAsOnDos) {
 class DosDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-dos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl + "/";
     for (const char* n : {"QUILLON.KEY", "readme", "ro.txt", ".hidden", "verylongname.text"})
       std::ofstream(dir + n) << "12345";
     fs::create_directory(dir + "sub");
     chmod((dir + "ro.txt").c_str(), 0444);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // All names a search finds, in order.
   std::vector<std::string> Find(const std::string& mask, std::uint8_t attr) {
@@ -73,7 +68,8 @@ class DosDir : public ::testing::Test {
   }
 
   Dos dos;
-  std::string dir;
+  TempDir tmp{"dos"};
+  const std::string dir = tmp.dir();
 };
 
 TEST_F(DosDir, AttributeMasks) {

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -98,14 +99,13 @@ TEST(ExecBackend, CloseLeavesItRunningAndOpenTakesItBack) {
 }
 
 TEST(ExecBackend, RunsInItsWorkingDirectory) {
-  char tmpl[] = "/tmp/quillon-exec-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  TempDir tmp{"exec"};
+  const std::string dir = tmp.path.string();
   ExecBackend b("pwd", dir);
   ASSERT_TRUE(b.Open());
   std::vector<std::uint8_t> in;
   ASSERT_TRUE(PollUntil(b, in, [&] { return !b.Carrier(); }));
   EXPECT_EQ(Text(in), std::filesystem::canonical(dir).string() + "\n");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ExecBackend, NothingToStart) {

@@ -1,26 +1,19 @@
 #include "platform/port_map.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
 class PortMapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quillon-ports-XXXXXX";
-    dir_ = std::string(mkdtemp(tmpl)) + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + name, std::ios::binary) << text;
-  }
+  void WriteFile(const std::string& name, const std::string& text) { tmp_.Write(name, text); }
   PortMap Map() {
     return PortMap(dir_, [this](const char* name) -> const char* {
       auto it = env_.find(name);
@@ -28,7 +21,8 @@ class PortMapTest : public ::testing::Test {
     });
   }
 
-  std::string dir_;
+  TempDir tmp_{"ports"};
+  const std::string dir_ = tmp_.dir();
   std::map<std::string, std::string> env_;
 };
 

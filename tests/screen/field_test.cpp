@@ -7,10 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "fake_platform.h"
 #include "platform/cp437.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 namespace {
@@ -60,13 +59,7 @@ void Script(ScriptedKeyboard& kb, std::string_view keys) {
   }
 }
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
   FieldEditor fields{wm};
   Window w;
   DialogState d{.Current = 1, .FieldCount = 5, .Leave = false, .FirstPass = false};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "fake_platform.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -18,22 +19,10 @@ namespace fs = std::filesystem;
 class Log : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl + "/";
     log.SetDir(dir);
     fp.clock.Set(1993, 5, 5, 21, 7, 45);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string& name) const { return tmp.Read(name); }
   int MessagesOnScreen() const {
     int n = 0;
     for (int row = 0; row < fp.video.Rows(); ++row)
@@ -43,7 +32,8 @@ class Log : public ::testing::Test {
 
   FakePlatform fp;
   SessionLog log{fp.clock, fp.console, fp.dos};
-  std::string dir;
+  TempDir tmp{"log"};
+  const std::string dir = tmp.dir();
 };
 
 TEST_F(Log, LinesAreAppendedWithTheTime) {

@@ -6,10 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "fake_platform.h"
 #include "platform/cp437.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 namespace {
@@ -21,13 +20,7 @@ std::string Golden(const char* name) {
   return text.str();
 }
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
   std::string typeAhead;
 
   // Keys: characters, or "<Up>" style names for extended keys.

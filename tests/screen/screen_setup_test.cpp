@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace quillon {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> Bytes(const ColourTable& t) {
   std::vector<std::uint8_t> b(sizeof t);
@@ -34,9 +34,8 @@ TEST(Colours, DefaultTable) {
 }
 
 TEST(Colours, LoadTakesExactly44Bytes) {
-  std::string tmpl = (fs::temp_directory_path() / "quillon-col-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const std::string dir = tmpl + "/";
+  TempDir tmp{"col"};
+  const std::string dir = tmp.dir();
   Video video;
   TextConsole console(video);
   ScreenSetup setup(video, console);
@@ -61,7 +60,6 @@ TEST(Colours, LoadTakesExactly44Bytes) {
   setup.SetDefaultColours();
   EXPECT_EQ(setup.LoadColours(dir + "missing.col"), 2);
   EXPECT_EQ(Bytes(setup.colours), defaults);
-  fs::remove_all(dir);
 }
 
 TEST(TextMode, FiftyLinesAndBackKeepTheSwitches) {

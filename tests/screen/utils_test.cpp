@@ -9,25 +9,12 @@
 #include <fstream>
 
 #include "fake_platform.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-utils-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl + "/";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void Touch(const std::string& name) const { std::ofstream(path + name) << "x"; }
-  std::string path;
-};
 
 TEST(Text, CaseChangesOnlyPlainLetters) {
   std::string s = "abc XYZ 123 \x84\x8E{}";
@@ -152,24 +139,24 @@ TEST(DateTime, TextsFromTheClock) {
 }
 
 TEST(Files, ExistsAndDirExists) {
-  TempDir t;
+  TempDir t{"utils"};
   const Dos dos;
-  t.Touch("Quillon.Col");
-  fs::create_directory(t.path + "sub");
-  fs::create_directory(t.path + "empty");
+  t.Write("Quillon.Col");
+  fs::create_directory(t.dir() + "sub");
+  fs::create_directory(t.dir() + "empty");
   EXPECT_FALSE(FileExists(dos, ""));
-  EXPECT_TRUE(FileExists(dos, t.path + "Quillon.Col"));
-  EXPECT_TRUE(FileExists(dos, t.path + "QUILLON.COL"));
-  EXPECT_TRUE(FileExists(dos, t.path + "*.col"));
-  EXPECT_TRUE(FileExists(dos, t.path + "sub"));
-  EXPECT_FALSE(FileExists(dos, t.path + "nothing"));
-  EXPECT_FALSE(FileExists(dos, t.path + "gone/file"));
+  EXPECT_TRUE(FileExists(dos, t.dir() + "Quillon.Col"));
+  EXPECT_TRUE(FileExists(dos, t.dir() + "QUILLON.COL"));
+  EXPECT_TRUE(FileExists(dos, t.dir() + "*.col"));
+  EXPECT_TRUE(FileExists(dos, t.dir() + "sub"));
+  EXPECT_FALSE(FileExists(dos, t.dir() + "nothing"));
+  EXPECT_FALSE(FileExists(dos, t.dir() + "gone/file"));
 
-  EXPECT_TRUE(DirExists(dos, t.path + "sub/"));
-  EXPECT_TRUE(DirExists(dos, t.path + "empty/"));
+  EXPECT_TRUE(DirExists(dos, t.dir() + "sub/"));
+  EXPECT_TRUE(DirExists(dos, t.dir() + "empty/"));
   EXPECT_TRUE(DirExists(dos, "/"));
-  EXPECT_FALSE(DirExists(dos, t.path + "gone/"));
-  EXPECT_FALSE(DirExists(dos, t.path + "Quillon.Col/"));
+  EXPECT_FALSE(DirExists(dos, t.dir() + "gone/"));
+  EXPECT_FALSE(DirExists(dos, t.dir() + "Quillon.Col/"));
   EXPECT_FALSE(DirExists(dos, ""));
 }
 
@@ -196,22 +183,22 @@ TEST(Files, NormaliseDir) {
 }
 
 TEST(Files, DeleteFilesTakesOrdinaryMatchesAndStopsAtAFailure) {
-  TempDir t;
+  TempDir t{"utils"};
   const Dos dos;
-  for (const char* n : {"a.tmp", "B.TMP", "c.txt", ".hidden.tmp"}) t.Touch(n);
-  fs::create_directory(t.path + "d.tmp");
-  EXPECT_TRUE(DeleteFiles(dos, t.path + "*.tmp"));
-  EXPECT_FALSE(fs::exists(t.path + "a.tmp"));
-  EXPECT_FALSE(fs::exists(t.path + "B.TMP"));
-  EXPECT_TRUE(fs::exists(t.path + "c.txt"));
-  EXPECT_TRUE(fs::exists(t.path + ".hidden.tmp"));
-  EXPECT_TRUE(fs::exists(t.path + "d.tmp"));
-  EXPECT_TRUE(DeleteFiles(dos, t.path + "*.none"));
+  for (const char* n : {"a.tmp", "B.TMP", "c.txt", ".hidden.tmp"}) t.Write(n);
+  fs::create_directory(t.dir() + "d.tmp");
+  EXPECT_TRUE(DeleteFiles(dos, t.dir() + "*.tmp"));
+  EXPECT_FALSE(fs::exists(t.dir() + "a.tmp"));
+  EXPECT_FALSE(fs::exists(t.dir() + "B.TMP"));
+  EXPECT_TRUE(fs::exists(t.dir() + "c.txt"));
+  EXPECT_TRUE(fs::exists(t.dir() + ".hidden.tmp"));
+  EXPECT_TRUE(fs::exists(t.dir() + "d.tmp"));
+  EXPECT_TRUE(DeleteFiles(dos, t.dir() + "*.none"));
 
-  t.Touch("r.tmp");
-  ASSERT_EQ(chmod((t.path + "r.tmp").c_str(), 0444), 0);
-  EXPECT_FALSE(DeleteFiles(dos, t.path + "*.tmp"));
-  EXPECT_TRUE(fs::exists(t.path + "r.tmp"));
+  t.Write("r.tmp");
+  ASSERT_EQ(chmod((t.dir() + "r.tmp").c_str(), 0444), 0);
+  EXPECT_FALSE(DeleteFiles(dos, t.dir() + "*.tmp"));
+  EXPECT_TRUE(fs::exists(t.dir() + "r.tmp"));
 }
 
 TEST(CommandLineWords, HasOptionAndGetOption) {

@@ -4,21 +4,13 @@
 
 #include <stdexcept>
 
-#include "fake_platform.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
 
 namespace quillon {
 namespace {
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
-
+struct Env : ScreenEnv {
   Env() {
     // A busy background, so that every restored cell is checked.
     for (int r = 0; r < fp.video.Rows(); ++r)

@@ -2,6 +2,8 @@
 // steps run while a dialog waits for keys), the screen set-up and the window manager.
 #pragma once
 
+#include <string>
+
 #include "fake_platform.h"
 #include "screen/screen_setup.h"
 #include "screen/window.h"
@@ -16,6 +18,10 @@ struct ScreenEnv {
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};
   WindowManager wm{p, setup};
+
+  ScriptedKeyboard& kb() { return fp.keyboard; }
+  // The text of a screen row, 0-based.
+  std::string Row(int screenRow) const { return fp.video.RowText(screenRow); }
 };
 
 }  // namespace quillon

@@ -1,11 +1,12 @@
 // A fresh directory under the system's temporary directory, removed with everything in it
-// when the object goes. path ends with "/", so names are appended directly.
+// when the object goes.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ class TempDir {
         (std::filesystem::temp_directory_path() / ("quillon-" + std::string(tag) + "-XXXXXX"))
             .string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    path = tmpl + "/";
+    path = tmpl;
   }
   ~TempDir() {
     std::error_code ec;
@@ -28,14 +29,22 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // The directory with a "/" behind it, so that names can be appended.
+  std::string dir() const { return path.string() + "/"; }
   // The host path of a name in the directory.
-  std::string File(std::string_view name) const { return path + std::string(name); }
+  std::string File(std::string_view name) const { return dir() + std::string(name); }
   // Writes a file with the given contents ("x" by default).
   void Write(std::string_view name, std::string_view contents = "x") const {
     std::ofstream(File(name), std::ios::binary) << contents;
   }
+  // A file's contents; empty when it cannot be read.
+  std::string Read(std::string_view name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Has(std::string_view name) const { return std::filesystem::exists(File(name)); }
 
-  std::string path;
+  std::filesystem::path path;
 };
 
 }  // namespace quillon

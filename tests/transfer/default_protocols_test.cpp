@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "config/config_file.h"
-#include "scratch_dir.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
 TEST(DefaultProtocols, NewHomeGetsLrzszAndExistingFilesStay) {
-  ScratchDir home;
+  TempDir home;
   Dos dos;
   EXPECT_FALSE(SeedProtocolFile(dos, home.dir())) << "no driver script, no file";
   home.Write(kLrzszDriver, "#!/bin/sh\n");
@@ -39,7 +40,7 @@ TEST(DefaultProtocols, NewHomeGetsLrzszAndExistingFilesStay) {
   home.Write(kProtocolFileName, "mine");
   EXPECT_FALSE(SeedProtocolFile(dos, home.dir()));
   EXPECT_EQ(home.Read(kProtocolFileName), "mine");
-  ScratchDir other;
+  TempDir other;
   other.Write(kLrzszDriver, "#!/bin/sh\n");
   other.Write("quillon.pro", "old");
   EXPECT_FALSE(SeedProtocolFile(dos, other.dir()));

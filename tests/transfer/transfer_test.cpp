@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "scratch_dir.h"
 #include "screen/utils.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 #include "transfer/external_terminal.h"
 
 namespace quillon {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 // The program's pieces a transfer touches, on a scratch program directory with a download
 // and an upload directory; COM2 at 38400 bit/s; slot 1 a ZMODEM driver that exists.
 struct TransferEnv : ScreenEnv {
-  ScratchDir home;
+  TempDir home;
   std::string programDir = home.dir();
   std::string down = home.dir() + "down/", up = home.dir() + "up/";
   SessionState session;
@@ -53,8 +54,8 @@ struct TransferEnv : ScreenEnv {
     macros.password = [] { return std::string("secret"); };
     fp.fossil.carrier = true;
   }
-  void Keys(const char* typed) { fp.keyboard.Type(typed); }
-  std::string Log() const { return const_cast<ScratchDir&>(home).Read("Quillon.log"); }
+  void Keys(const char* typed) { kb().Type(typed); }
+  std::string Log() const { return home.Read("Quillon.log"); }
   bool Prepare(const std::string& line, PreparedCommand& out, bool batch = false,
                bool bidirectional = false) {
     return transfers.PrepareTransferCommand(line, batch, bidirectional, out);

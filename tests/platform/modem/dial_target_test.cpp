@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace quillon {
 namespace {
 
@@ -75,13 +77,10 @@ TEST(DialTarget, PhoneNumbersAndAliases) {
 }
 
 TEST(DialTarget, AliasFileIsFoundWithoutRegardToCase) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("quillon-alias-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "QUILLON.ALIAS") << "1 127.0.0.1:1\r\n";
-  EXPECT_EQ(LookupAlias(ReadAliasFile(dir.string() + "/"), "1"), "127.0.0.1:1");
-  EXPECT_EQ(ReadAliasFile((dir / "missing").string()), "");
-  std::filesystem::remove_all(dir);
+  TempDir dir{"alias"};
+  dir.Write("QUILLON.ALIAS", "1 127.0.0.1:1\r\n");
+  EXPECT_EQ(LookupAlias(ReadAliasFile(dir.dir()), "1"), "127.0.0.1:1");
+  EXPECT_EQ(ReadAliasFile(dir.File("missing")), "");
 }
 
 }  // namespace
