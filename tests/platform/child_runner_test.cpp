@@ -29,7 +29,7 @@ ChildRequest Req(std::vector<std::string> argv, std::string workDir = "", int li
 class ChildRunnerTest : public testing::Test {
  protected:
   std::string MakeFile(const std::string& name, const std::string& text, fs::perms perms) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = dir_ + name;
     std::ofstream(path) << text;
     fs::permissions(path, perms);
     return path;
@@ -48,7 +48,7 @@ class ChildRunnerTest : public testing::Test {
   IoHub hub_;
   PosixChildRunner runner_{hub_, nullptr};
   TempDir tmp_{"child"};
-  const std::string dir_ = tmp_.path.string();  // without a "/" behind it
+  const std::string dir_ = tmp_.dir();
 };
 
 TEST_F(ChildRunnerTest, ReportsTheExitCode) {
@@ -72,12 +72,12 @@ TEST_F(ChildRunnerTest, StartFailuresAsDosCodes) {
     int dosError;
   } cases[] = {
       {Req({"quillon-no-such-program"}), 2},
-      {Req({dir_ + "/missing"}), 2},
+      {Req({dir_ + "missing"}), 2},
       {Req({}), 2},
       {Req({plain}), 5},  // not executable
       {Req({dir_}), 5},   // a directory
       {Req({junk}), 11},  // executable, but not a program: no shell tries it
-      {Req({"true"}, dir_ + "/nowhere"), 3},
+      {Req({"true"}, dir_ + "nowhere"), 3},
   };
   for (const auto& c : cases) {
     const ChildResult r = runner_.Run(c.request);

@@ -100,7 +100,7 @@ TEST(ExecBackend, CloseLeavesItRunningAndOpenTakesItBack) {
 
 TEST(ExecBackend, RunsInItsWorkingDirectory) {
   TempDir tmp{"exec"};
-  const std::string dir = tmp.path.string();
+  const std::string dir = tmp.dir();
   ExecBackend b("pwd", dir);
   ASSERT_TRUE(b.Open());
   std::vector<std::uint8_t> in;

@@ -20,7 +20,7 @@ class TempDir {
         (std::filesystem::temp_directory_path() / ("quillon-" + std::string(tag) + "-XXXXXX"))
             .string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    path = tmpl;
+    path = tmpl + "/";
   }
   ~TempDir() {
     std::error_code ec;
@@ -30,7 +30,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   // The directory with a "/" behind it, so that names can be appended.
-  std::string dir() const { return path.string() + "/"; }
+  std::string dir() const { return path.string(); }
   // The host path of a name in the directory.
   std::string File(std::string_view name) const { return dir() + std::string(name); }
   // Writes a file with the given contents ("x" by default).
@@ -44,6 +44,7 @@ class TempDir {
   }
   bool Has(std::string_view name) const { return std::filesystem::exists(File(name)); }
 
+  // Ends in "/" as well: path / "sub" and dir() + "sub" name the same file.
   std::filesystem::path path;
 };
 
