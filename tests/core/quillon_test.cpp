@@ -416,6 +416,7 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
         f.sent().find("**EMSI_ACK") == std::string::npos)
       f.Say(isi);
   };
+  EXPECT_EQ(l.q.iemsi().remote.Name.str(), "* Unknown *");  // before any login
   l.fake.fossil.carrier = true;
   l.fake.fossil.Say("Press ESC twice **EMSI_IRQ8E08\r");
   l.Drain();
@@ -430,6 +431,8 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
   EXPECT_EQ(log.find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.fake.video.Dump().find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "Sam Sysop");
+  l.q.pending().resetRemoteInfo();  // as the dialer does before the next call
+  EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "* Unknown *");
 }
 
 // The board's chat request opens the chat from the main loop; command 402 opens it for

@@ -228,6 +228,27 @@ TEST(IemsiLogin, EndlessIsiLineEndsInTime) {
   EXPECT_NE(e.Log().find("IEMSI: Handshake failed."), std::string::npos);
 }
 
+// The screen size announced: the rows of the screen, or 25 while the split-screen debug
+// view takes the rows below the terminal.
+TEST(IemsiLogin, AnnouncesTheScreenSize) {
+  struct Case {
+    bool fiftyLines, splitScreen;
+    const char* field;
+  } cases[] = {
+      {false, false, "{ANSI,24,80,0}"},
+      {true, false, "{ANSI,49,80,0}"},
+      {true, true, "{ANSI,24,80,0}"},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.setup.SetTextMode(c.fiftyLines);
+    e.session.splitScreen = c.splitScreen;
+    Board(e, [](int, bool) { return kGoodIsi; });
+    EXPECT_EQ(e.iemsi.IemsiLogin(e.entry), LoginResult::Ok);
+    EXPECT_NE(e.fp.fossil.sent().find(c.field), std::string::npos) << e.fp.fossil.sent();
+  }
+}
+
 // A mailer front end asking for EMSI during the login gets two ESC, 200 ms apart.
 TEST(IemsiLogin, EmsiRequestGetsTwoEsc) {
   Env e;
