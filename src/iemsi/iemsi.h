@@ -16,6 +16,7 @@
 #include "iemsi/iemsi_packets.h"
 #include "platform/platform.h"
 #include "screen/log.h"
+#include "screen/utils.h"
 #include "screen/window.h"
 #include "serial/modem_control.h"
 #include "serial/phonebook_entry.h"
@@ -39,6 +40,7 @@ inline constexpr std::size_t kMaxIsiLine = 2048;
 inline constexpr std::int32_t kIsiTenths = 200;
 
 enum class LoginResult { NotTried, Ok, Failed, Aborted };
+struct LoginExchange;
 
 class Iemsi {
  public:
@@ -71,6 +73,11 @@ class Iemsi {
 
  private:
   void Send(std::string_view s);
+  void SendPacket(LoginExchange& x);
+  void LoginByte(std::uint8_t ch, LoginExchange& x);
+  void LoginKey(LoginExchange& x);
+  void SendAndShow(std::string_view s);
+  bool ChatKey(const Key& k, bool remoteStarted, std::string& line);
   bool Stopping() const { return stopRequested && stopRequested(); }
   void Idle(int maxMs);
 

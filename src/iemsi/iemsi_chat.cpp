@@ -35,6 +35,57 @@ std::string_view EraseToEol(std::uint8_t terminalType) {
 
 }  // namespace
 
+void Iemsi::SendAndShow(std::string_view s) {
+  Send(s);
+  p_.console.Write(s);
+}
+
+// A key in the local area at the local cursor; true when it ends the chat.
+bool Iemsi::ChatKey(const Key& k, bool remoteStarted, std::string& line) {
+  TextConsole& con = p_.console;
+  if (k.extended) return false;  // extended keys do nothing here
+  switch (k.code) {
+    case key::Backspace:
+      if (!line.empty()) {
+        SendAndShow("\b \b");
+        line.pop_back();
+      }
+      return false;
+    case key::Tab:  // shown and kept in the line, not sent
+      if (line.size() + 8 <= kWrapAt) {
+        con.Write("        ");
+        line.append(8, ' ');
+      }
+      return false;
+    case key::Esc:
+      if (p_.fossil.Carrier(session_.port) && remoteStarted) Send(kEmsiTch);
+      return true;
+    case key::Enter:
+      con.WriteLn();
+      Send("\r");
+      line.clear();
+      return false;
+    default:
+      break;
+  }
+  const char c = static_cast<char>(k.code);
+  line.push_back(c);
+  SendAndShow(std::string_view(&c, 1));
+  if (line.size() != kWrapAt) return false;
+  // The last word moves to a new line on both sides. j: the first position (1-based)
+  // after the last blank among 1..74, or 1 when there is none (the whole line moves).
+  std::size_t j = kWrapAt;
+  while (j > 1 && line[j - 2] != ' ') --j;
+  for (std::size_t i = j; i <= kWrapAt; ++i) SendAndShow("\b");
+  con.ClrEol();
+  Send(EraseToEol(session_.terminalType));
+  Send("\r");
+  con.WriteLn();
+  line.erase(0, j - 1);
+  SendAndShow(line);
+  return false;
+}
+
 void Iemsi::IemsiChat(bool remoteStarted) {
   const int port = session_.port;
   if (remoteStarted) {
@@ -66,10 +117,6 @@ void Iemsi::IemsiChat(bool remoteStarted) {
   };
   auto remember = [&](Pos& pos) { pos = Pos{con.WhereX(), con.WhereY()}; };
   auto toLocal = [&] { enter(split + 1, rows - 1, localPos); };
-  auto sendAndShow = [&](std::string_view s) {
-    Send(s);
-    con.Write(s);
-  };
   std::string line;
   toLocal();
 
@@ -93,43 +140,7 @@ void Iemsi::IemsiChat(bool remoteStarted) {
     }
     if (!end && p_.keyboard.KeyPressed()) {
       busy = true;
-      const Key k = ReadKeyEx(p_);
-      if (k.extended) {
-        // extended keys do nothing here
-      } else if (k.code == key::Backspace) {
-        if (!line.empty()) {
-          sendAndShow("\b \b");
-          line.pop_back();
-        }
-      } else if (k.code == key::Tab) {
-        if (line.size() + 8 <= kWrapAt) {
-          con.Write("        ");
-          line.append(8, ' ');
-        }
-      } else if (k.code == key::Esc) {
-        if (p_.fossil.Carrier(port) && remoteStarted) Send(kEmsiTch);
-        end = true;
-      } else if (k.code == key::Enter) {
-        con.WriteLn();
-        Send("\r");
-        line.clear();
-      } else {
-        const char c = static_cast<char>(k.code);
-        line.push_back(c);
-        sendAndShow(std::string_view(&c, 1));
-        if (line.size() == kWrapAt) {
-          // j: the first position (1-based) after the last blank among 1..74.
-          std::size_t j = kWrapAt;
-          while (j > 1 && line[j - 2] != ' ') --j;
-          for (std::size_t i = j; i <= kWrapAt; ++i) sendAndShow("\b");
-          con.ClrEol();
-          Send(EraseToEol(session_.terminalType));
-          Send("\r");
-          con.WriteLn();
-          line.erase(0, j - 1);
-          sendAndShow(line);
-        }
-      }
+      end = ChatKey(ReadKeyEx(p_), remoteStarted, line);
       remember(localPos);
     }
     if (statusTick) {

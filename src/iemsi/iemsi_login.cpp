@@ -45,6 +45,75 @@ void Iemsi::Send(std::string_view s) {
 
 void Iemsi::Idle(int maxMs) { GiveTimeSlice(p_, std::clamp(maxMs, 1, kKeySliceMs)); }
 
+// One exchange in progress: the countdowns, the packets sent and what is being read.
+struct LoginExchange {
+  std::string packet;
+  Countdown overall, wait, isiTime;
+  int sends = 0;
+  bool aborted = false, done = false;
+  bool readingIsi = false;
+  std::string isi;  // the rest of the ISI line read so far
+
+  // The wait that runs now: the rest of an ISI has its own.
+  const Countdown& Deadline() const { return readingIsi ? isiTime : wait; }
+};
+
+void Iemsi::SendPacket(LoginExchange& x) {
+  Send(x.packet);
+  ++x.sends;
+  CountdownStart(p_.clock, kWaitTenths, x.wait);
+}
+
+void Iemsi::LoginByte(std::uint8_t ch, LoginExchange& x) {
+  if (x.readingIsi) {
+    x.isi.push_back(static_cast<char>(ch));
+    if (ch == '\r') {
+      x.readingIsi = false;
+      if (IsiPacketValid(x.isi)) {
+        Send(kEmsiAck);
+        Send(kEmsiAck);
+        ParseIsiPacket(x.isi, remote);
+        x.done = true;
+      } else {
+        log_.WriteLog("IEMSI: ISI packet refused.");
+        Send(kEmsiNak);
+      }
+    } else if (x.isi.size() >= kMaxIsiLine) {
+      x.readingIsi = false;  // no line end in sight: dropped
+    }
+    return;
+  }
+  switch (emsi_.TriggerFeed(ch)) {
+    case emsi::Req:  // the board's mailer front end: let it pass
+      IdleSleep(p_.idle, p_.clock, 200);
+      Send("\x1b");
+      IdleSleep(p_.idle, p_.clock, 200);
+      Send("\x1b");
+      break;
+    case emsi::Nak:
+      log_.WriteLog("IEMSI: Retry " + IntToStr(x.sends + 1));
+      SendPacket(x);
+      break;
+    case emsi::Isi:
+      x.readingIsi = true;
+      x.isi.clear();
+      CountdownStart(p_.clock, kIsiTenths, x.isiTime);
+      break;
+    default:
+      break;
+  }
+}
+
+void Iemsi::LoginKey(LoginExchange& x) {
+  const Key k = ReadKeyEx(p_);
+  if (k.extended && k.code == kAltH) {
+    log_.WriteLog("IEMSI: operator did hangup.");
+    modem_.HangUp();  // the carrier goes, and the loops end with it
+  } else if (!k.extended && k.code == key::Esc) {
+    x.aborted = true;
+  }
+}
+
 LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
   const int n = entry.IemsiNumber.get();
   if (n < 1 || n > 15) return LoginResult::NotTried;
@@ -61,91 +130,37 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
   p_.console.WriteLn();
   p_.console.Write(" Shaking Hands");
 
+  LoginExchange x;
   const int lines = session_.splitScreen ? 25 : p_.video.Rows();
-  const std::string packet = BuildIciPacket(record, entry, entry.Terminal, lines, p_.video.Cols());
+  x.packet = BuildIciPacket(record, entry, entry.Terminal, lines, p_.video.Cols());
   const int port = session_.port;
-
-  Countdown overall, wait, isiTime;
-  CountdownStart(p_.clock, kOverallTenths, overall);
-  int sends = 0;
-  bool aborted = false, done = false;
-  bool readingIsi = false;
-  std::string isi;
-
+  CountdownStart(p_.clock, kOverallTenths, x.overall);
   do {
-    Send(packet);
-    ++sends;
-    CountdownStart(p_.clock, kWaitTenths, wait);
-    while (!done && !aborted && p_.fossil.Carrier(port) &&
-           !CountdownExpired(p_.clock, readingIsi ? isiTime : wait)) {
+    SendPacket(x);
+    while (!x.done && !x.aborted && p_.fossil.Carrier(port) &&
+           !CountdownExpired(p_.clock, x.Deadline())) {
       bool busy = false;
       if (p_.fossil.CharReady(port)) {
         busy = true;
-        const std::uint8_t ch = p_.fossil.Receive(port);
-        if (readingIsi) {
-          isi.push_back(static_cast<char>(ch));
-          if (ch == '\r') {
-            readingIsi = false;
-            if (IsiPacketValid(isi)) {
-              Send(kEmsiAck);
-              Send(kEmsiAck);
-              ParseIsiPacket(isi, remote);
-              done = true;
-            } else {
-              log_.WriteLog("IEMSI: ISI packet refused.");
-              Send(kEmsiNak);
-            }
-          } else if (isi.size() >= kMaxIsiLine) {
-            readingIsi = false;  // no line end in sight: dropped
-          }
-        } else {
-          switch (emsi_.TriggerFeed(ch)) {
-            case emsi::Req:
-              IdleSleep(p_.idle, p_.clock, 200);
-              Send("\x1b");
-              IdleSleep(p_.idle, p_.clock, 200);
-              Send("\x1b");
-              break;
-            case emsi::Nak:
-              log_.WriteLog("IEMSI: Retry " + IntToStr(sends + 1));
-              Send(packet);
-              CountdownStart(p_.clock, kWaitTenths, wait);
-              ++sends;
-              break;
-            case emsi::Isi:
-              readingIsi = true;
-              isi.clear();
-              CountdownStart(p_.clock, kIsiTenths, isiTime);
-              break;
-            default:
-              break;
-          }
-        }
+        LoginByte(p_.fossil.Receive(port), x);
       }
       if (p_.keyboard.KeyPressed()) {
         busy = true;
-        const Key k = ReadKeyEx(p_);
-        if (k.extended && k.code == kAltH) {
-          log_.WriteLog("IEMSI: operator did hangup.");
-          modem_.HangUp();
-        } else if (!k.extended && k.code == key::Esc) {
-          aborted = true;
-        }
+        LoginKey(x);
       }
       // A busy line never reaches an idle wait: look for a stop here too.
       if (Stopping()) throw StopUnwind{};
-      if (!busy && !done && !aborted)
-        Idle(CountdownRemainingMs(p_.clock, readingIsi ? isiTime : wait));
+      if (!busy) Idle(CountdownRemainingMs(p_.clock, x.Deadline()));
     }
     // An ISI cut off by its time limit is dropped.
-    if (readingIsi && CountdownExpired(p_.clock, isiTime)) readingIsi = false;
-  } while (!done && !aborted && !CountdownExpired(p_.clock, overall) && sends <= kMaxSends &&
-           p_.fossil.Carrier(port));
+    if (x.readingIsi && CountdownExpired(p_.clock, x.isiTime)) x.readingIsi = false;
+  } while (!x.done && !x.aborted && !CountdownExpired(p_.clock, x.overall) &&
+           x.sends <= kMaxSends && p_.fossil.Carrier(port));
 
   p_.console.ClrScr();
   p_.console.WriteLn();
   LoginResult result;
-  if (done) {
+  if (x.done) {
     p_.console.Write("    Gocha!!");
     log_.WriteLog("IEMSI: Handshake ok.");
     log_.WriteLog("IEMSI: " + LogSafe(remote.Name.str()) + " (" + LogSafe(remote.Operator.str()) +
@@ -153,7 +168,7 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
     result = LoginResult::Ok;
   } else {
     remote = IemsiRemoteInfo{};
-    if (aborted) {
+    if (x.aborted) {
       p_.console.Write("   Aborted");
       log_.WriteLog("IEMSI: Sequence aborted by operator");
       result = LoginResult::Aborted;
