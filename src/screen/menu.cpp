@@ -152,8 +152,179 @@ void MenuResetHighlights(PopupMenu& menu) {
   menu.Current = 0;
 }
 
+namespace {
+
+// The next key of a running menu: from the type-ahead (a 0 there introduces an extended
+// key's code), else from the keyboard; letters in upper case.
+Key NextMenuKey(Platform& p, std::string& typeAhead) {
+  Key key;
+  if (!typeAhead.empty()) {
+    key.code = static_cast<std::uint8_t>(typeAhead[0]);
+    typeAhead.erase(0, 1);
+    if (key.code == 0) {
+      key.extended = true;
+      if (!typeAhead.empty()) {
+        key.code = static_cast<std::uint8_t>(typeAhead[0]);
+        typeAhead.erase(0, 1);
+      }
+    }
+  } else {
+    key = ReadKeyEx(p);
+  }
+  if (!key.extended) key.code = UpCase(key.code);
+  return key;
+}
+
+// One run of a menu: where it is shown and what the keys do to it.
+class MenuRunner {
+ public:
+  MenuRunner(WindowManager& wm, int ox, int oy, std::string& typeAhead, PopupMenu& menu)
+      : wm_(wm), ox_(ox), oy_(oy), typeAhead_(typeAhead), menu_(menu) {}
+
+  // Opens the menu's window (vertical) or saves its line (bar); false when the window
+  // does not fit on the screen.
+  bool Show();
+  void Hide();
+  // What one key does; true when the menu ends, with result_ set.
+  bool Take(Key key);
+  void Draw() const { DrawItems(wm_, menu_, origin_); }
+  std::uint16_t result() const { return result_; }
+
+ private:
+  bool MoveKey(std::uint8_t scan);
+  bool ChooseCurrent();
+  void HotLetter(std::uint8_t code);
+  bool End(std::uint16_t result) {
+    result_ = result;
+    return true;
+  }
+
+  WindowManager& wm_;
+  int ox_, oy_;
+  std::string& typeAhead_;
+  PopupMenu& menu_;
+  Origin origin_;
+  bool swapFrames_ = false;
+  std::uint16_t result_ = 0;
+};
+
+bool MenuRunner::Show() {
+  PopupMenu& m = menu_;
+  if (m.Vertical) {
+    if (!wm_.OpenWindow(m.X + ox_ - 1, m.Y + oy_ - 1, m.Width, m.Height, "", m.ColourSet, m.Window))
+      return false;
+    origin_ = {m.Window.Left + 1, m.Window.Top + 1, m.Window.Right - 1};
+  } else {
+    const Viewport vp = wm_.platform().console.viewport();
+    const int row = oy_ + m.Y - 1;
+    wm_.LineSaveOpen(row, m.ColourSet, m.Line);
+    origin_ = {vp.x1 + ox_ + m.X - 3, vp.y1 + row - 2, vp.x2 - 1};
+  }
+  const ColourSet& cs = wm_.Colours(m.ColourSet);
+  swapFrames_ = m.Vertical && cs.activeFrame != cs.inactiveFrame;
+  return true;
+}
+
+void MenuRunner::Hide() {
+  if (menu_.Vertical)
+    wm_.CloseWindow(menu_.Window);
+  else
+    wm_.LineSaveClose(menu_.Line);
+}
+
+// Extended keys move the highlight; Left and Right end a vertical menu.
+bool MenuRunner::MoveKey(std::uint8_t scan) {
+  PopupMenu& m = menu_;
+  const int cur = m.Current;
+  if (!m.Vertical) {
+    if (scan == scan::Left) MoveHighlight(m, NextSelectable(m, cur, -1));
+    if (scan == scan::Right) MoveHighlight(m, NextSelectable(m, cur, 1));
+    return false;
+  }
+  switch (scan) {
+    case scan::Up:
+      MoveHighlight(m, NextSelectable(m, cur, -1));
+      return false;
+    case scan::Down:
+      MoveHighlight(m, NextSelectable(m, cur, 1));
+      return false;
+    // First and last selectable item, also below a title or above a separator.
+    case scan::PgUp:
+      MoveHighlight(m, NextSelectable(m, m.Count - 1, 1));
+      return false;
+    case scan::PgDn:
+      MoveHighlight(m, NextSelectable(m, 0, -1));
+      return false;
+    case scan::Left:
+      return End(kMenuLeft);
+    case scan::Right:
+      return End(kMenuRight);
+    default:
+      return false;
+  }
+}
+
+// Enter: a command item ends the menu (or goes to the callback, the menu staying open);
+// a submenu runs below it, and its Left or Right moves on to the neighbouring item.
+bool MenuRunner::ChooseCurrent() {
+  PopupMenu& m = menu_;
+  MenuItem& item = m.Items[m.Current];
+  if (!Selectable(item)) return false;  // a title or greyed item reached by its hot letter
+  if (item.Kind == menukind::Submenu &&
+      (item.Submenu == nullptr || item.Submenu->SelectableCount == 0))
+    return false;
+  if (item.Kind == menukind::Command && !m.Callback)
+    return End(static_cast<std::uint16_t>(item.Value + m.ValueBase));
+  if (swapFrames_) wm_.FrameInactive(m.Window);
+  bool done = false;
+  if (item.Kind == menukind::Command) {
+    m.Callback(item.Value, typeAhead_);
+  } else {
+    const int sx = m.Vertical ? ox_ + m.X + 1 : ox_ + m.X + item.X - 1;
+    const std::uint16_t r = MenuRun(wm_, sx, oy_ + m.Y + 1, typeAhead_, *item.Submenu);
+    wm_.setup().CursorHide();
+    if (r == kMenuLeft || r == kMenuRight) {
+      MoveHighlight(m, NextSelectable(m, m.Current, r == kMenuLeft ? -1 : 1));
+      if (m.Items[m.Current].Kind == menukind::Submenu) typeAhead_ = "\r";
+    } else if (r != 0) {
+      done = End(r);
+    }
+  }
+  if (swapFrames_ && !done) wm_.FrameActive(m.Window);
+  return done;
+}
+
+// A hot letter moves the highlight to the next item that has it, whatever its kind, and
+// types Enter ahead so the next round chooses it.
+void MenuRunner::HotLetter(std::uint8_t code) {
+  PopupMenu& m = menu_;
+  for (int i = 1; i <= m.Count; ++i) {
+    const int k = (m.Current + i) % m.Count;
+    const std::uint8_t hot = m.Items[k].HotKey;
+    if (hot != 0 && UpCase(hot) == code) {
+      MoveHighlight(m, k);
+      PushFront(typeAhead_, '\r');
+      return;
+    }
+  }
+}
+
+bool MenuRunner::Take(Key key) {
+  if (key.extended) return MoveKey(key.code);
+  if (key.code == '#') {
+    const auto number = static_cast<std::uint16_t>(StrToIntDef0(typeAhead_));
+    typeAhead_.clear();
+    return End(number);
+  }
+  if (key.code == key::Esc) return End(0);
+  if (key.code == key::Enter) return ChooseCurrent();
+  HotLetter(key.code);
+  return false;
+}
+
+}  // namespace
+
 std::uint16_t MenuRun(WindowManager& wm, int ox, int oy, std::string& typeAhead, PopupMenu& menu) {
-  Platform& p = wm.platform();
   wm.setup().CursorHide();
   if (menu.Count == 0) {
     wm.setup().CursorNormal();
@@ -162,130 +333,16 @@ std::uint16_t MenuRun(WindowManager& wm, int ox, int oy, std::string& typeAhead,
   if (menu.Current >= menu.Count) menu.Current = 0;
   MoveHighlight(menu, Selectable(menu.Items[menu.Current]) ? menu.Current
                                                            : NextSelectable(menu, menu.Current, 1));
-
-  Origin origin;
-  if (menu.Vertical) {
-    if (!wm.OpenWindow(menu.X + ox - 1, menu.Y + oy - 1, menu.Width, menu.Height, "",
-                       menu.ColourSet, menu.Window)) {
-      wm.setup().CursorNormal();
-      return 0;
-    }
-    origin = {menu.Window.Left + 1, menu.Window.Top + 1, menu.Window.Right - 1};
-  } else {
-    const Viewport vp = p.console.viewport();
-    const int row = oy + menu.Y - 1;
-    wm.LineSaveOpen(row, menu.ColourSet, menu.Line);
-    origin = {vp.x1 + ox + menu.X - 3, vp.y1 + row - 2, vp.x2 - 1};
+  MenuRunner run(wm, ox, oy, typeAhead, menu);
+  if (!run.Show()) {
+    wm.setup().CursorNormal();
+    return 0;
   }
-  const ColourSet& cs = wm.Colours(menu.ColourSet);
-  const bool swapFrames = menu.Vertical && cs.activeFrame != cs.inactiveFrame;
-
-  std::uint16_t result = 0;
-  bool done = false;
-  while (!done) {
-    DrawItems(wm, menu, origin);
-    Key key;
-    if (!typeAhead.empty()) {
-      key.code = static_cast<std::uint8_t>(typeAhead[0]);
-      typeAhead.erase(0, 1);
-      if (key.code == 0) {
-        key.extended = true;
-        if (!typeAhead.empty()) {
-          key.code = static_cast<std::uint8_t>(typeAhead[0]);
-          typeAhead.erase(0, 1);
-        }
-      }
-    } else {
-      key = ReadKeyEx(p);
-    }
-    if (!key.extended) key.code = UpCase(key.code);
-
-    if (key.extended) {
-      const int cur = menu.Current;
-      if (menu.Vertical) {
-        switch (key.code) {
-          case scan::Up:
-            MoveHighlight(menu, NextSelectable(menu, cur, -1));
-            break;
-          case scan::Down:
-            MoveHighlight(menu, NextSelectable(menu, cur, 1));
-            break;
-          // First and last selectable item, also below a title or above a separator.
-          case scan::PgUp:
-            MoveHighlight(menu, NextSelectable(menu, menu.Count - 1, 1));
-            break;
-          case scan::PgDn:
-            MoveHighlight(menu, NextSelectable(menu, 0, -1));
-            break;
-          case scan::Left:
-            result = kMenuLeft, done = true;
-            break;
-          case scan::Right:
-            result = kMenuRight, done = true;
-            break;
-          default:
-            break;
-        }
-      } else if (key.code == scan::Left) {
-        MoveHighlight(menu, NextSelectable(menu, cur, -1));
-      } else if (key.code == scan::Right) {
-        MoveHighlight(menu, NextSelectable(menu, cur, 1));
-      }
-      continue;
-    }
-    if (key.code == '#') {
-      result = static_cast<std::uint16_t>(StrToIntDef0(typeAhead));
-      typeAhead.clear();
-      done = true;
-    } else if (key.code == key::Esc) {
-      result = 0;
-      done = true;
-    } else if (key.code == key::Enter) {
-      MenuItem& item = menu.Items[menu.Current];
-      if (!Selectable(item)) continue;  // a title or greyed item reached by its hot letter
-      if (item.Kind == menukind::Submenu &&
-          (item.Submenu == nullptr || item.Submenu->SelectableCount == 0))
-        continue;
-      if (item.Kind == menukind::Command && !menu.Callback) {
-        result = static_cast<std::uint16_t>(item.Value + menu.ValueBase);
-        done = true;
-        continue;
-      }
-      if (swapFrames) wm.FrameInactive(menu.Window);
-      if (item.Kind == menukind::Command) {
-        menu.Callback(item.Value, typeAhead);
-      } else {
-        const int sx = menu.Vertical ? ox + menu.X + 1 : ox + menu.X + item.X - 1;
-        const std::uint16_t r = MenuRun(wm, sx, oy + menu.Y + 1, typeAhead, *item.Submenu);
-        wm.setup().CursorHide();
-        if (r == kMenuLeft || r == kMenuRight) {
-          MoveHighlight(menu, NextSelectable(menu, menu.Current, r == kMenuLeft ? -1 : 1));
-          if (menu.Items[menu.Current].Kind == menukind::Submenu) typeAhead = "\r";
-        } else if (r != 0) {
-          result = r;
-          done = true;
-        }
-      }
-      if (swapFrames && !done) wm.FrameActive(menu.Window);
-    } else {
-      for (int i = 1; i <= menu.Count; ++i) {
-        const int k = (menu.Current + i) % menu.Count;
-        const std::uint8_t hot = menu.Items[k].HotKey;
-        if (hot != 0 && UpCase(hot) == key.code) {
-          MoveHighlight(menu, k);
-          PushFront(typeAhead, '\r');
-          break;
-        }
-      }
-    }
-  }
-
-  if (menu.Vertical)
-    wm.CloseWindow(menu.Window);
-  else
-    wm.LineSaveClose(menu.Line);
+  do run.Draw();
+  while (!run.Take(NextMenuKey(wm.platform(), typeAhead)));
+  run.Hide();
   wm.setup().CursorNormal();
-  return result;
+  return run.result();
 }
 
 }  // namespace quillon
