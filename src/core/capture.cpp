@@ -33,6 +33,14 @@ void CaptureFile::CaptureOpen(const std::string& name, bool clean) {
   error_ = 0;
   if (clean && FileExists(dos_, name) && !DeleteFiles(dos_, name)) SetError(kDeleteError, errno);
   OpenFile();
+  // A file that cannot be opened (a read-only directory) is reported now, as a write
+  // error would be, and not at some later byte. No name at all asks for no capture.
+  if (name.empty()) {
+    active_ = false;
+  } else if (!file_) {
+    SetError(kWriteError, openErrno_);
+    active_ = false;
+  }
 }
 
 void CaptureFile::SetError(std::int16_t code, int err) {
@@ -79,6 +87,7 @@ void CaptureFile::CapturePause() {
 }
 
 void CaptureFile::CaptureResume() {
+  if (name_.empty()) return;
   active_ = true;
   OpenFile();
 }

@@ -23,6 +23,8 @@ class CaptureFile {
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   // Starts capturing into `name` (a host path); with `clean` an old file is deleted first.
+  // A file that cannot be opened is a write error at once: capturing stays off. An empty
+  // name captures nothing, without an error.
   void CaptureOpen(const std::string& name, bool clean);
   // Appends text; a backspace removes the character before it within this text.
   void CaptureAdd(std::string_view text) {

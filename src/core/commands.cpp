@@ -15,6 +15,8 @@ namespace quillon {
 namespace {
 
 constexpr char kThreeEscapes[] = "\x1B\x1B\x1B";
+// Until the phonebook is there, Alt-D and Alt-M say how to call a board instead.
+constexpr char kDialerToCome[] = "The phonebook and dialer are still to come: type ATDT host:port";
 
 template <typename F, typename... Args>
 void Call(const F& hook, Args&&... args) {
@@ -194,7 +196,11 @@ void Commands::AttachMenuHandlers() {
 }
 
 void Commands::Dial(bool usePhonebook) {
-  if (!c_.pending.dial || !c_.pending.dial(usePhonebook)) return;
+  if (!c_.pending.dial) {
+    ErrorBox(c_.windows, kDialerToCome);
+    return;
+  }
+  if (!c_.pending.dial(usePhonebook)) return;
   Call(c_.pending.startExternalTerminal);
   if (!c_.platform.fossil.Carrier(c_.session.port)) LogCallEnd();
 }

@@ -216,6 +216,10 @@ int Quillon::Startup() {
   session_.carrier = false;
   session_.lastResult.clear();
   capture_.CaptureOpen(config_.rec().CaptureFileName.str(), config_.rec().CleanCapture.get());
+  // Said now rather than at the first received byte: a message box there takes the next
+  // key, and with it a command being typed to the modem.
+  if (capture_.CaptureTakeError() != 0)
+    FileErrorBox("Couldn't add to the scrollback buffer!", capture_.errorText());
   session_.onlineStart = SecondsSinceMidnight(p_.clock);
   DrawStatusLine(windows_, session_, pending_.EntryName());
   CountdownStart(p_.clock, 10, session_.statusCountdown);

@@ -113,6 +113,21 @@ TEST(Capture, WriteErrorIsReportedOnceAndStopsCapturing) {
   EXPECT_EQ(cap.CaptureTakeError(), 0);
 }
 
+TEST(Capture, FileThatCannotBeOpenedIsAWriteErrorAtOnce) {
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen("/nonexistent-dir/QUILLON.CAP", false);
+  EXPECT_EQ(cap.CaptureTakeError(), CaptureFile::kWriteError);
+  EXPECT_FALSE(cap.active());
+  EXPECT_NE(cap.errorText().find("/nonexistent-dir/QUILLON.CAP: "), std::string::npos);
+  cap.CaptureAdd(std::string(600, 'x'));
+  EXPECT_EQ(cap.CaptureTakeError(), 0);  // once
+
+  cap.CaptureOpen("", false);  // no capture file named: nothing to say
+  EXPECT_EQ(cap.CaptureTakeError(), 0);
+  EXPECT_FALSE(cap.active());
+}
+
 TEST(Capture, ShortWriteOnPauseIsReported) {
   Dos dos;
   CaptureFile cap(dos);

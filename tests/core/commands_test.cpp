@@ -317,6 +317,20 @@ TEST(CommandsTest, TransfersRunWithTheCapturePaused) {
   }
 }
 
+// A feature that is not there yet says so, and how to do without it.
+TEST(CommandsTest, DialBeforeThePhonebookIsBuiltSaysHowToCall) {
+  for (std::uint16_t code : {cmd::Phonebook, cmd::ManualDial}) {
+    Env e;
+    std::string screen;
+    e.Answer(screen, " ");
+    e.commands.DispatchCommand(code);
+    EXPECT_NE(screen.find("The phonebook and dialer are still to come: type ATDT host:port"),
+              std::string::npos)
+        << code << "\n"
+        << screen;
+  }
+}
+
 TEST(CommandsTest, DialWithExternalTerminalLogsTheDrop) {
   struct Case {
     std::uint16_t code;

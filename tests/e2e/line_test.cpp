@@ -142,6 +142,63 @@ TEST(Line, CommandModeCallsAndHangUpOnTheFactoryModem) {
   EXPECT_NE(capture.find("ATDT 127.0.0.1:1"), std::string::npos) << capture;
 }
 
+// A program directory the user cannot write: the messages about it come at start-up, and
+// the first command typed to the modem dials (a box popping up at the first byte from the
+// line used to take its second key).
+TEST(Line, ReadOnlyProgramDirectoryDialsAtTheFirstTry) {
+  if (!HaveTelnetd())
+    GTEST_SKIP() << "no /usr/sbin/telnetd: install inetutils-telnetd (scripts/install-deps)";
+  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
+  const std::string home = std::string(mkdtemp(tmpl)) + "/";
+  {
+    SessionOptions o;
+    o.home = home;
+    o.args = {"/O"};
+    o.keepHome = true;
+    TmuxSession first(o);
+    ASSERT_TRUE(first.WaitFor("2.0")) << first.Screen();
+    first.Key("Enter");
+    ASSERT_TRUE(first.WaitFor(" Menu: F10")) << first.Screen();
+    first.Signal(SIGTERM);
+    ASSERT_TRUE(first.WaitExit()) << first.Screen();
+  }
+  const std::string board = WriteScript(home + "board.sh",
+                                        "echo 'WELCOME to the test board'\n"
+                                        "while read line; do echo \"GOT:$line\"; done\n");
+  InetdPeer telnetd(home, {"/usr/sbin/telnetd", "-h", "-E", board});
+  ASSERT_GT(telnetd.port(), 0);
+  SessionOptions o;
+  o.home = home;
+  o.keepHome = true;
+  if (geteuid() == 0) {
+    // Root writes anywhere: run as nobody, for whom the directory is read-only.
+    o.runner = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    chmod(home.c_str(), 0755);
+  } else {
+    chmod(home.c_str(), 0555);
+  }
+  {
+    TmuxSession s(o);
+    // Whatever start-up has to say, it says before the greeting.
+    ASSERT_TRUE(s.WaitUntil([&] {
+      const std::string screen = s.Screen();
+      if (screen.find("Press [ANY KEY]") == std::string::npos) return false;
+      if (screen.find("2.0") != std::string::npos) return true;
+      s.Key("Enter");  // an error box
+      return false;
+    })) << s.Screen();
+    s.Key("Enter");
+    ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
+    s.Type("ATDT 127.0.0.1:" + std::to_string(telnetd.port()) + "\r");
+    ASSERT_TRUE(s.WaitFor("WELCOME to the test board")) << s.Screen();
+    s.Type("hello\r");
+    ASSERT_TRUE(s.WaitFor("GOT:hello")) << s.Screen();
+    EXPECT_EQ(s.Screen().find("(ERROR)"), std::string::npos) << s.Screen();
+  }
+  chmod(home.c_str(), 0700);
+  std::filesystem::remove_all(home);
+}
+
 TEST(Line, KeysTypedOneByOneShowOnce) {
   TmuxSession s(SessionOptions{});
   ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();

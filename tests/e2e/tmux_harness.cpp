@@ -81,6 +81,7 @@ TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
   }
   std::string cmd = "env QUILLON_HOME=" + Quote(home_) + " QUILLON_SOUND=off";
   for (const auto& [k, v] : options.env) cmd += " " + Quote(k + "=" + v);
+  for (const auto& w : options.runner) cmd += " " + Quote(w);
   cmd += " " + Quote(QUILLON_BINARY);
   for (const auto& a : options.args) cmd += " " + Quote(a);
   // A shell keeps the exit code in a file (tmux's own record of it is not reliable);

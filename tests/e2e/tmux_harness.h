@@ -13,6 +13,7 @@ namespace quillon::e2e {
 
 struct SessionOptions {
   std::vector<std::string> args;           // words after the program name
+  std::vector<std::string> runner;         // words before it (setpriv ... to run as another user)
   std::map<std::string, std::string> env;  // extra environment (QUILLON_COM1=exec:...)
   int rows = 25;
   bool keepHome = false;  // leave the home directory for inspection
