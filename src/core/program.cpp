@@ -1,5 +1,6 @@
 #include "core/program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/posix_child_runner.h"
 #include "platform/sdl_speaker.h"
 #include "platform/terminal_guard.h"
+#include "serial/phonebook_import.h"
 #include "transfer/default_protocols.h"
 
 namespace quillon {
@@ -27,6 +29,7 @@ std::string HelpText() {
          "  /O         start offline: do not send the modem initialisation string\n"
          "  /QUIET     no connect alarm for this run\n"
          "  /CFG:x     use the configuration file QUILLONx.CFG\n"
+         "  --import-list FILE  add the boards of an INI-style dialing list to the phonebook\n"
          "  --help     this text;  --version  the version\n"
          "\n"
          "Environment:\n"
@@ -65,6 +68,13 @@ int RunProgram(int argc, char** argv) {
   }
   SeedProgramDir(dos, programDir, FindDataDir(dos));
   SeedProtocolFile(dos, programDir);
+  if (const auto at = std::find(words.begin(), words.end(), "--import-list"); at != words.end()) {
+    if (at + 1 == words.end()) {
+      std::fputs("Usage: quillon --import-list FILE\n", stderr);
+      return 1;
+    }
+    return RunImportList(dos, programDir, *(at + 1), stdout, stderr);
+  }
 
   TerminalGuard guard;
   if (!guard.Enter()) {

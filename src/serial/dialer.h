@@ -28,9 +28,10 @@ inline constexpr std::uint8_t Waiting = 0, Retry = modemresult::Retry,
                               Ringing = modemresult::Ringing, Aborted = 10;
 }
 
-// A modem that says nothing at all after the dial string ends the attempt after this many
-// seconds, as a failed call (DTR dropped, redialled at once). Modems give up on a call
-// after their own wait (S7, 50 s by default on the virtual modem), well before.
+// An attempt that brings no result string within this many seconds of the dial string
+// ends as a failed call (DTR dropped, redialled at once), so a silent modem cannot hold
+// the program. Modems give up on a call after their own wait (S7, 50 s by default on the
+// virtual modem), well before.
 inline constexpr int kResultWaitSeconds = 90;
 
 struct DialerContext {

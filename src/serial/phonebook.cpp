@@ -55,6 +55,13 @@ PhonebookEntry NewEntry(const ConfigRecord& config) {
   return e;
 }
 
+void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config) {
+  PhonebookEntry fresh = NewEntry(config);
+  fresh.Terminal = terminal::AnsiBbs;
+  image = PhonebookImage{};
+  for (PhonebookEntry& e : image.entries) e = fresh;
+}
+
 void SortEntries(PhonebookEntry (&entries)[kPhonebookEntries]) {
   static const std::string kLast(1, '\xFF');
   for (PhonebookEntry& e : entries)
@@ -82,11 +89,7 @@ void Phonebook::LoadPhonebook(const std::string& name) {
   image = PhonebookImage{};
   const FileRead file = ReadRegularFile(fileName, sizeof image);
   if (!file.ok) {
-    const PhonebookEntry fresh = NewEntry(config_.rec());
-    for (PhonebookEntry& e : image.entries) {
-      e = fresh;
-      e.Terminal = terminal::AnsiBbs;
-    }
+    FillNewPhonebook(image, config_.rec());
     unlocked = !image.header.Locked.get();
     return;
   }

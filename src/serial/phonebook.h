@@ -22,6 +22,9 @@ inline constexpr char kPhonebookFileName[] = "Quillon.DIR";
 // type and line setting, dialling prefix 1, IEMSI record 1.
 PhonebookEntry NewEntry(const ConfigRecord& config);
 
+// A phonebook without a file: every entry has the new-entry defaults with ANSI BBS.
+void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config);
+
 // Stable bubble sort by name in byte order; unused entries go last. Tags move with their
 // entries.
 void SortEntries(PhonebookEntry (&entries)[kPhonebookEntries]);

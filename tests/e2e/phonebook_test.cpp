@@ -1,14 +1,17 @@
 // The real binary with its phonebook: an entry made in the editor and one from a file are
 // dialled through the virtual modem on COM2 to a local board; a locked phonebook at
-// start-up.
+// start-up; a dialing list imported from the command line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "serial/phonebook_entry.h"
@@ -177,6 +180,58 @@ TEST(Phonebook, AWrongPasswordAtStartUpEndsWithCodeTwo) {
   s.Key("Enter");
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
   EXPECT_EQ(s.ExitCode(), 2);
+  std::filesystem::remove_all(home);
+}
+
+std::string RunImport(const std::string& home, const std::string& list) {
+  const std::string cmd =
+      "QUILLON_HOME='" + home + "' '" + QUILLON_BINARY + "' --import-list '" + list + "' 2>&1";
+  std::string out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+TEST(Phonebook, ImportsAnIniDialingListOnce) {
+  const std::string home = NewHome();
+  ASSERT_FALSE(home.empty());
+  const std::string list = home + "boards.ini";
+  std::ofstream(list) << "[Telnet Board]\r\nAddress=bbs.example.org\r\nPort=23\r\n"
+                         "ConnectionType=Telnet\r\n\r\n"
+                         "[Other Port]\r\nAddress=bbs.example.org\r\nPort=2323\r\n"
+                         "ConnectionType=Telnet\r\n\r\n"
+                         "[Secure Board]\r\nAddress=bbs.ex.org\r\nPort=22\r\n"
+                         "ConnectionType=SSH\r\nUsername=sysop\r\nPassword=hunter2\r\n\r\n"
+                         "[Old Board]\r\nAddress=old.example.org\r\nPort=513\r\n"
+                         "ConnectionType=RLogin\r\n\r\n"
+                         "[Nowhere]\r\nComment=no address here\r\n";
+  const std::string first = RunImport(home, list);
+  EXPECT_NE(first.find("3 added, 0 already in the phonebook, 2 skipped"), std::string::npos)
+      << first;
+  EXPECT_NE(first.find("Skipped  Nowhere"), std::string::npos) << first;
+  EXPECT_NE(first.find("Skipped  Old Board"), std::string::npos) << first;
+  EXPECT_EQ(first.find("hunter2"), std::string::npos) << first;
+
+  std::ifstream f(home + "Quillon.DIR", std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(image.size(), sizeof(PhonebookImage));
+  PhonebookImage book;
+  std::memcpy(&book, image.data(), sizeof book);
+  EXPECT_EQ(book.entries[0].Number.str(), "bbs.example.org");
+  EXPECT_EQ(book.entries[1].Number.str(), "bbs.example.org:2323");
+  EXPECT_EQ(book.entries[2].Number.str(), "ssh:sysop@bbs.ex.org");
+  EXPECT_EQ(book.entries[2].Password.str(), "hunter2");
+  EXPECT_EQ(book.entries[2].Name.str(), "Secure Board");
+  EXPECT_FALSE(book.entries[3].Used());
+
+  const std::string second = RunImport(home, list);
+  EXPECT_NE(second.find("0 added, 3 already in the phonebook"), std::string::npos) << second;
+  std::ifstream g(home + "Quillon.DIR", std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, image);
   std::filesystem::remove_all(home);
 }
 

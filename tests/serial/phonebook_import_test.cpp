@@ -1,0 +1,114 @@
+#include "serial/phonebook_import.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "config/config_record.h"
+#include "serial/phonebook.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+PhonebookEntry Defaults() {
+  PhonebookEntry d{};
+  d.Speed = 2400;
+  d.Is8N1 = true;
+  d.Prefix = 1;
+  d.IemsiNumber = 1;
+  d.Terminal = 3;
+  return d;
+}
+
+TEST(PhonebookImport, EachConnectionTypeGivesTheNumberTheModemDials) {
+  struct Case {
+    const char* section;
+    const char* number;  // empty: skipped
+  } cases[] = {
+      {"Address=bbs.example.org\nPort=23\nConnectionType=Telnet", "bbs.example.org"},
+      {"Address=bbs.example.org\nPort=2323", "bbs.example.org:2323"},  // telnet by default
+      {"Address=telnet://10.0.0.5:2323/\nConnectionType=telnet", "10.0.0.5:2323"},
+      {"Address=10.0.0.5\nPort=5000\nConnectionType=Raw", "raw:10.0.0.5:5000"},
+      {"Address=bbs.ex.org\nPort=22\nConnectionType=SSH\nUsername=joe", "ssh:joe@bbs.ex.org"},
+      {"Address=bbs.ex.org\nPort=2222\nConnectionType=SSH", "ssh:bbs.ex.org:2222"},
+      {"Address=2001:db8::1\nPort=23", "[2001:db8::1]"},
+      {"Address=bbs.example.org\nConnectionType=RLogin", ""},
+      {"Address=-oProxyCommand=x\nConnectionType=SSH", ""},  // never an option for ssh
+      {"Address=bbs.example.org\nConnectionType=SSH\nUsername=-oops", ""},
+      {"Address=bbs example org", ""},
+      {"Address=bbs.example.org\nPort=99999", ""},
+      {"Port=23", ""},
+  };
+  for (const Case& c : cases) {
+    PhonebookImage image{};
+    const std::string list = std::string("[Board]\n") + c.section + "\n";
+    const ImportResult r = ImportDialingList(list, image, Defaults(), "");
+    EXPECT_EQ(image.entries[0].Number.str(), c.number) << c.section;
+    EXPECT_EQ(r.added, *c.number ? 1 : 0) << c.section;
+  }
+}
+
+TEST(PhonebookImport, FillsFreeEntriesOnlyAndSaysWhatItDid) {
+  PhonebookImage image{};
+  image.entries[0].Name = "Mine";
+  image.entries[0].Number = "bbs.example.org";
+  image.entries[2].Name = "Also mine";
+  const std::string list =
+      "; a comment\r\n[Known]\r\nAddress=BBS.example.org\r\n"
+      "[New One]\r\nAddress=new.example.org\r\nPassword=s3cret\r\nComment=nice board\r\n"
+      "[Old]\r\nAddress=old.example.org\r\nConnectionType=RLogin\r\n"
+      "[Empty]\r\n";
+  const ImportResult r = ImportDialingList(list, image, Defaults(), "");
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.present, 1);
+  EXPECT_EQ(r.unsupported, 1);
+  EXPECT_EQ(r.noAddress, 1);
+  EXPECT_EQ(image.entries[0].Name.str(), "Mine");
+  EXPECT_EQ(image.entries[2].Name.str(), "Also mine");
+  const PhonebookEntry& e = image.entries[1];
+  EXPECT_EQ(e.Name.str(), "New One");
+  EXPECT_EQ(e.Number.str(), "new.example.org");
+  EXPECT_EQ(e.Password.str(), "s3cret");
+  EXPECT_EQ(e.Comment.str(), "nice board");
+  EXPECT_EQ(e.Terminal, 3);
+  EXPECT_EQ(e.Speed.get(), 2400u);
+  std::string all;
+  for (const std::string& l : r.lines) all += l + "\n";
+  EXPECT_NE(all.find("Present  Known"), std::string::npos) << all;
+  EXPECT_NE(all.find("Added    New One              new.example.org as entry 1"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("Skipped  Old                  connection type \"rlogin\""), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("Skipped  Empty                no Address= line"), std::string::npos) << all;
+  EXPECT_EQ(all.find("s3cret"), std::string::npos) << all;
+}
+
+TEST(PhonebookImport, LongAddressesGetAnAliasAndAFullPhonebookStops) {
+  PhonebookImage image{};
+  for (int i = 0; i < kPhonebookEntries - 1; ++i) image.entries[i].Name = "x";
+  const std::string list =
+      "[Particles!]\nAddress=particlesbbs.dyndns.org\nPort=6400\n"
+      "[Second]\nAddress=second.example.org\n";
+  const std::string aliases = "bbs-particles  taken.example.org\n";
+  const ImportResult r = ImportDialingList(list, image, Defaults(), aliases);
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.notAdded, 1);
+  EXPECT_EQ(image.entries[255].Number.str(), "bbs-particles-2");
+  EXPECT_EQ(r.newAliases, "bbs-particles-2  particlesbbs.dyndns.org:6400\n");
+  // Importing again finds the board behind its alias.
+  PhonebookImage again = image;
+  again.entries[0] = PhonebookEntry{};
+  const ImportResult twice = ImportDialingList(list, again, Defaults(), aliases + r.newAliases);
+  EXPECT_EQ(twice.present, 1);
+  EXPECT_EQ(twice.added, 1);  // only the one that did not fit before
+  EXPECT_EQ(again.entries[0].Number.str(), "second.example.org");
+}
+
+}  // namespace
+}  // namespace quillon
