@@ -43,7 +43,8 @@ std::vector<Board> ParseList(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
-      boards.push_back(Board{Trim(std::string_view(line).substr(1, line.size() - 2))});
+      boards.emplace_back();
+      boards.back().name = Trim(std::string_view(line).substr(1, line.size() - 2));
       continue;
     }
     const auto eq = line.find('=');
@@ -133,9 +134,10 @@ std::string AliasKey(const std::string& name, const std::string& aliases) {
   std::string slug;
   for (char c : Lower(name))
     if (std::isalnum(static_cast<unsigned char>(c))) slug.push_back(c);
-  std::string base = "bbs-" + slug.substr(0, 13);
+  const std::string base = "bbs-" + slug.substr(0, kNumberMax - 4);
   for (int n = 1;; ++n) {
-    const std::string key = n == 1 ? base : base.substr(0, 17) + "-" + std::to_string(n);
+    const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+    const std::string key = base.substr(0, kNumberMax - suffix.size()) + suffix;
     if (LookupAlias(aliases, key).empty()) return key;
   }
 }
