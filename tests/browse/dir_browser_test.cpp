@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "key_script.h"
 #include "screen/utils.h"
 #include "screen_env.h"
 #include "temp_dir.h"
@@ -27,33 +28,9 @@ struct BrowserEnv : ScreenEnv {
     tmp.Write("Delta.doc", "d");
     tmp.Write("a-very-long-linux-file-name.tar.gz", "z");
   }
-  // Keys: "d" Down, "u" Up, "s" Space, "e" Enter, "x" Esc, "t" F10, others as typed.
+  // keys: a key script (key_script.h).
   std::string Browse(const std::string& keys, bool tagging, DirList& list) {
-    for (char k : keys) {
-      switch (k) {
-        case 'd':
-          fp.keyboard.Extended(scan::Down);
-          break;
-        case 'u':
-          fp.keyboard.Extended(scan::Up);
-          break;
-        case 's':
-          fp.keyboard.Type(' ');
-          break;
-        case 'e':
-          fp.keyboard.Type(13);
-          break;
-        case 'x':
-          fp.keyboard.Type(27);
-          break;
-        case 't':
-          fp.keyboard.Extended(scan::F10);
-          break;
-        default:
-          fp.keyboard.Type(static_cast<std::uint8_t>(k));
-          break;
-      }
-    }
+    TypeKeys(fp.keyboard, keys);
     BuildDirList(fp.dos, tmp.dir(), "*.*", listFile, tagging, list);
     return BrowseDirectory(wm, list);
   }
@@ -65,14 +42,15 @@ TEST(DirBrowser, PickResults) {
     bool tagging;
     std::string result;  // "@" for the list file; else a name in the directory, or empty
   } cases[] = {
-      {"ddsdsdsde", true, "@"},
-      {"dddde", true, "beta.bin"},
-      {"ddse", false, "a-very-long-linux-file-name.tar.gz"},
-      {"dt", false, ""},
-      {"ddddt", true, "beta.bin"},
-      {"ddx", true, ""},
-      {"ddddddddddde", false, "gamma.dat"},  // Down stops at the last entry
-      {"dduuuddde", false, "alpha.txt"},
+      {"<Down><Down> <Down> <Down> <Down><Enter>", true, "@"},
+      {"<Down><Down><Down><Down><Enter>", true, "beta.bin"},
+      {"<Down><Down> <Enter>", false, "a-very-long-linux-file-name.tar.gz"},
+      {"<Down><F10>", false, ""},
+      {"<Down><Down><Down><Down><F10>", true, "beta.bin"},
+      {"<Down><Down><Esc>", true, ""},
+      {"<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>", false,
+       "gamma.dat"},  // Down stops at the last entry
+      {"<Down><Down><Up><Up><Up><Down><Down><Down><Enter>", false, "alpha.txt"},
   };
   for (const Case& c : cases) {
     BrowserEnv e;
@@ -105,7 +83,7 @@ TEST(DirBrowser, ListShowsDirectoriesFirstSizesAndCutNames) {
   std::vector<std::string> rows;
   e.idle.steps.push_back([&] {
     for (int r = 0; r < 25; ++r) rows.push_back(e.fp.video.RowText(r));
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
   });
   DirList list;
   e.Browse("", true, list);
@@ -156,14 +134,14 @@ TEST(DirBrowser, DirUpReturnsToTheParentAndRootHasNone) {
   std::string inSub, backUp;
   e.idle.steps.push_back([&] {
     inSub = e.fp.video.RowText(3);
-    e.fp.keyboard.Type(13);
+    e.fp.keyboard.Type(key::Enter);
   });
   e.idle.steps.push_back([&] {
     backUp = e.fp.video.RowText(3);
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
   });
   DirList list;
-  e.Browse("de", false, list);
+  e.Browse("<Down><Enter>", false, list);
   EXPECT_NE(inSub.find("inner.txt"), std::string::npos) << inSub;
   EXPECT_NE(backUp.find("SUB"), std::string::npos) << backUp;
   EXPECT_EQ(list.path, e.tmp.dir());
@@ -189,23 +167,23 @@ TEST(DirBrowser, FileInfoAndHelpWindows) {
   std::string info, dirInfo, help;
   e.idle.steps.push_back([&] {
     info = e.fp.video.Dump();
-    e.fp.keyboard.Type(13);  // leaves the info window
+    e.fp.keyboard.Type(key::Enter);  // leaves the info window
     e.fp.keyboard.Extended(scan::Up);
     e.fp.keyboard.Extended(scan::Up);
     e.fp.keyboard.Type('+');
   });
   e.idle.steps.push_back([&] {
     dirInfo = e.fp.video.Dump();
-    e.fp.keyboard.Type(13);
+    e.fp.keyboard.Type(key::Enter);
     e.fp.keyboard.Extended(scan::F1);
   });
   e.idle.steps.push_back([&] {
     help = e.fp.video.Dump();
-    e.fp.keyboard.Type(13);
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Enter);
+    e.fp.keyboard.Type(key::Esc);
   });
   DirList list;
-  e.Browse("ddd+", false, list);
+  e.Browse("<Down><Down><Down>+", false, list);
   for (const char* line : {"(File info)", " Name : alpha.txt", " Size : 1000", " Time : 14:07:08",
                            " Date : 05 Mar 2024", " Type : File"})
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
@@ -220,10 +198,10 @@ TEST(DirBrowser, NothingToListReturnsAtOnce) {
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
   TempDir tmp;
   BuildDirList(e.fp.dos, tmp.dir() + "missing/", "*.*", "", true, list);
-  e.fp.keyboard.Type(13);
+  e.fp.keyboard.Type(key::Enter);
   e.fp.keyboard.Type(' ');
   e.fp.keyboard.Type('+');
-  e.fp.keyboard.Type(27);
+  e.fp.keyboard.Type(key::Esc);
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
 }
 

@@ -34,7 +34,7 @@ struct Env : ScreenEnv {
     std::string dump;
     idle.onIdle = [&] {
       dump = fp.video.Dump();
-      fp.keyboard.Type(13);
+      fp.keyboard.Type(key::Enter);
     };
     show();
     return dump;

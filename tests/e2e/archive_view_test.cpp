@@ -29,8 +29,7 @@ TEST(ArchiveView, MinusOnAZipShowsItsListing) {
   o.args = {"/PORT:1", "/O"};
   o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
   TmuxSession s(o);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
 
   s.Key("M-f");

@@ -37,8 +37,7 @@ TEST(ProgramFiles, FifosAndEndlessFilesAreNotRead) {
     }
     {
       TmuxSession s(o);
-      ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
-      s.Key("Enter");
+      ASSERT_TRUE(s.PastGreeting()) << s.Screen();
       ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
       s.Signal(SIGTERM);
       ASSERT_TRUE(s.WaitExit()) << s.Screen();
@@ -55,8 +54,7 @@ TEST(ProgramFiles, UnreadableHelpFileIsNamedInTheLog) {
   o.home = NewHome();
   ASSERT_EQ(mkfifo((o.home + "Quillon.Hlp").c_str(), 0600), 0);
   TmuxSession s(o);
-  ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
   s.Key("F1");
   ASSERT_TRUE(s.WaitFor("Sorry, no help available!")) << s.Screen();

@@ -39,11 +39,6 @@ struct Home {
 
 std::string Board() { return TmuxSession::PeerPath("iemsi_board"); }
 
-void Greeted(TmuxSession& s) {
-  ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
-  s.Key("Enter");
-}
-
 TEST(Iemsi, LoginInfoAndChatOverTelnet) {
   Home h;
   const std::string cmd =
@@ -58,7 +53,7 @@ TEST(Iemsi, LoginInfoAndChatOverTelnet) {
   o.args = {"/O"};
   o.home = h.path;
   TmuxSession s(o);
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT 127.0.0.1:" + std::to_string(port));
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
@@ -118,7 +113,7 @@ TEST(Iemsi, RetryAfterANakOnAPty) {
   o.home = h.path;
   o.env["QUILLON_COM1"] = "exec:" + Board() + " --nak-once --report " + h.path + "board.report";
   TmuxSession s(o);
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "IEMSI: Quillon Test Board (Sam Sysop)"))
       << s.ReadHomeFile("Quillon.log");

@@ -16,15 +16,15 @@ SessionOptions Offline() {
   return o;
 }
 
-void PastGreeting(TmuxSession& s) {
-  ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
-  s.Key("Enter");
+// Past the greeting, with the board's welcome on the screen.
+void ToTheBoard(TmuxSession& s) {
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
 }
 
 TEST(Keys, MenuKeyOpensTheBarAndGeneralQuitEnds) {
   TmuxSession s(Offline());
-  PastGreeting(s);
+  ToTheBoard(s);
   EXPECT_NE(s.Screen().find(" Menu: F10"), std::string::npos) << s.Screen();
   s.Key("F10");
   ASSERT_TRUE(s.WaitFor("General")) << s.Screen();
@@ -40,7 +40,7 @@ TEST(Keys, MenuKeyOpensTheBarAndGeneralQuitEnds) {
 
 TEST(Keys, QuitCommandFromAKey) {
   TmuxSession s(Offline());
-  PastGreeting(s);
+  ToTheBoard(s);
   s.Key("M-x");  // "&110" in the default key file
   ASSERT_TRUE(s.WaitFor("Realy quit Quillon?")) << s.Screen();
   s.Type("y");
@@ -57,7 +57,7 @@ TEST(Keys, DollarKeyRunsAProgramAndTheScreenComesBack) {
     key << "F10  @@\r\nALTX &110\r\nF9   $sh -c \"echo ran > " << o.home << "child.txt\"\r\n";
   }
   TmuxSession s(o);
-  PastGreeting(s);
+  ToTheBoard(s);
   s.Type("hello");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("You said: [hello]")) << s.Screen();
@@ -81,7 +81,7 @@ TEST(Keys, DollarKeyRunsAProgramAndTheScreenComesBack) {
 
 TEST(Keys, AltEqualsEntersAndLeavesDoorwayMode) {
   TmuxSession s(Offline());
-  PastGreeting(s);
+  ToTheBoard(s);
   s.Key("M-=");
   ASSERT_TRUE(s.WaitFor(" Doorway mode ")) << s.Screen();
   // In doorway mode every key goes out as character and scan code.

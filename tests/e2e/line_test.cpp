@@ -60,8 +60,7 @@ TEST(Line, CommandModeCallsAndHangUpOnTheFactoryModem) {
   InetdPeer telnetd(s.home(), {"/usr/sbin/telnetd", "-h", "-E", board});
   ASSERT_GT(telnetd.port(), 0);
   auto stops = [&] { return Count(s.ReadHomeFile("Quillon.log"), "STOP: "); };
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
   // A command typed fast comes in one read: it shows once as it is typed, then its answer
   // follows, and nothing is cleared or logged.
@@ -201,8 +200,7 @@ TEST(Line, ReadOnlyProgramDirectoryDialsAtTheFirstTry) {
 
 TEST(Line, KeysTypedOneByOneShowOnce) {
   TmuxSession s(SessionOptions{});
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   const std::string command = "ATI0";
   for (std::size_t i = 1; i <= command.size(); ++i) {
     s.TypeKeyByKey(command.substr(i - 1, 1));
@@ -251,8 +249,7 @@ TEST(Line, PausesHappenOnTheWire) {
     o.args = {"/O"};
     o.keepHome = true;
     TmuxSession first(o);
-    ASSERT_TRUE(first.WaitFor("2.0")) << first.Screen();
-    first.Key("Enter");
+    ASSERT_TRUE(first.PastGreeting()) << first.Screen();
     ASSERT_TRUE(first.WaitFor(" Menu: F10")) << first.Screen();
     first.Signal(SIGTERM);
     ASSERT_TRUE(first.WaitExit()) << first.Screen();
@@ -271,8 +268,7 @@ TEST(Line, PausesHappenOnTheWire) {
   o.args = {"/PORT:1"};
   o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("stamp") + " " + home + "stamps";
   TmuxSession s(o);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitForHomeFile("stamps", "415445300d")) << s.ReadHomeFile("stamps");
   ASSERT_TRUE(s.WaitFor("OK")) << s.Screen();
   s.Key("F2");
@@ -326,8 +322,7 @@ TEST(Line, SshCallIsUsable) {
   TmuxSession s(o);
   InetdPeer sshd(s.home(), {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"});
   ASSERT_GT(sshd.port(), 0);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   const passwd* me = getpwuid(getuid());
   ASSERT_NE(me, nullptr);
   s.Type(std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + std::to_string(sshd.port()) +

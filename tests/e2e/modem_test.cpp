@@ -31,8 +31,7 @@ TEST(Modem, DialsATelnetBoardAndHangsUp) {
   TmuxSession s(o);
   const int port = StartBoard(s.home() + "board.port");
   ASSERT_GT(port, 0);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
   s.Type("AT");
   s.Key("Enter");
@@ -57,8 +56,7 @@ TEST(Modem, RefusedPortIsBusy) {
   SessionOptions o;
   o.args = {"/O"};
   TmuxSession s(o);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT 127.0.0.1:1");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("BUSY")) << s.Screen();

@@ -61,8 +61,7 @@ TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
   TmuxSession s(o);
   const Board board = StartBoard(s.home() + "board.port");
   ASSERT_GT(board.port, 0);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
   s.Key("M-d");
   ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
@@ -129,8 +128,7 @@ TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
   o.args = {"/O", "/QUIET"};
   o.home = home;
   TmuxSession s(o);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Key("M-d");
   ASSERT_TRUE(s.WaitFor("  0 Busy Board")) << s.Screen();
   s.Key("Enter");

@@ -31,8 +31,7 @@ TEST(Scrollback, PagesBackWhileTheBoardGoesOnSending) {
   o.args = {"/PORT:1", "/O"};
   o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("scroll_board") + " " + fifo;
   TmuxSession s(o);
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("line 0500")) << s.Screen();
 
   s.Key("M-u");

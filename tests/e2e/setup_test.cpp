@@ -63,8 +63,7 @@ TEST(Setup, FirstStartAsksForTheTermDefaults) {
 // stays; mapped in the port mappings dialog, it is taken, saved and opened at once.
 TEST(Setup, PortWithoutMappingIsRefusedThenMappedAndTaken) {
   TmuxSession s(SessionOptions{.args = {"/O"}});
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
   s.Key("F10");
   ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
@@ -136,8 +135,7 @@ TEST(Setup, ListenPortFromThePortsFile) {
   ASSERT_GT(port, 0);
   std::ofstream(home + "Quillon.ports") << "LISTEN " << port << "\n";
   TmuxSession s(SessionOptions{.args = {"/O"}, .home = home});
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   int fd = -1;
   ASSERT_TRUE(TmuxSession::WaitUntil([&] { return Connect(port, fd); })) << s.Screen();
   EXPECT_TRUE(s.WaitFor("RING")) << s.Screen();

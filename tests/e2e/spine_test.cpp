@@ -16,15 +16,9 @@ SessionOptions BoardOnCom1() {
   return o;
 }
 
-// Gets past the greeting window that start-up shows.
-void PastGreeting(TmuxSession& s) {
-  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
-  s.Key("Enter");
-}
-
 TEST(Spine, TalksToABoardAndLogsTheCall) {
   TmuxSession s(BoardOnCom1());
-  PastGreeting(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board"))
       << s.Screen() << "running: " << s.Running() << " log: " << s.ReadHomeFile("Quillon.log");
 
@@ -69,7 +63,7 @@ TEST(Spine, NoDriverOnThePortStopsWithExitCodeOne) {
 
 TEST(Spine, HangupSignalEndsInOrder) {
   TmuxSession s(BoardOnCom1());
-  PastGreeting(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board"))
       << s.Screen() << "running: " << s.Running() << " log: " << s.ReadHomeFile("Quillon.log");
   s.Signal(SIGHUP);

@@ -134,6 +134,17 @@ bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) {
   return Until(timeoutMs, [&] { return Screen().find(text) != std::string::npos; });
 }
 
+bool TmuxSession::PastGreeting() {
+  const auto shown = [this] {
+    const std::string screen = Screen();
+    return screen.find("(About)") != std::string::npos &&
+           screen.find("Press [ANY KEY]") != std::string::npos;
+  };
+  if (!Until(10000, shown)) return false;
+  Key("Enter");
+  return Until(10000, [this] { return Screen().find("(About)") == std::string::npos; });
+}
+
 bool TmuxSession::WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
   return Until(timeoutMs, cond);
 }

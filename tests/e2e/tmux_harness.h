@@ -43,6 +43,9 @@ class TmuxSession {
   std::string Screen();
   // True once text is on the screen; false when the deadline passes.
   bool WaitFor(const std::string& text, int timeoutMs = 10000);
+  // Waits for the greeting window that start-up shows, closes it with Enter and waits until
+  // it is gone; false when it does not come or does not go.
+  bool PastGreeting();
   // True once cond() holds; false when the deadline passes.
   static bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
   // True once the program has ended; its exit code then comes from ExitCode().

@@ -74,11 +74,6 @@ int StartTelnetBoard(const Tree& t) {
   return port;
 }
 
-void Greeted(TmuxSession& s) {
-  ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
-  s.Key("Enter");
-}
-
 // The board sends two files; the start string starts rz; both arrive whole, the log has
 // the download, the screen comes back and the line still carries what is typed.
 void DownloadTwoFiles(TmuxSession& s, const Tree& t, bool greeted = true) {
@@ -105,7 +100,7 @@ void DownloadTwoFiles(TmuxSession& s, const Tree& t, bool greeted = true) {
 TEST(Transfers, PtyBoardSendsTwoFiles) {
   Tree t;
   TmuxSession s(PtyBoard(t));
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   DownloadTwoFiles(s, t);
 }
 
@@ -157,7 +152,7 @@ TEST(Transfers, SerialLineBoardSendsTwoFiles) {
   o.env["QUILLON_COM1"] = cable.device();
   o.cwd = t.root + "down";
   TmuxSession s(o);
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   // The board greeted before the program listened: a typed line shows it is there.
   s.Type("hi");
   s.Key("Enter");
@@ -173,7 +168,7 @@ TEST(Transfers, TelnetBoardSendsTwoFilesThroughTheModem) {
   o.args = {"/O"};
   o.cwd = t.root + "down";
   TmuxSession s(o);
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT 127.0.0.1:" + std::to_string(port));
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("CONNECT")) << s.Screen();
@@ -193,7 +188,7 @@ TEST(Transfers, TelnetBoardHangingUpAfterTheSendEndsOnlyTheCall) {
   o.args = {"/O"};
   o.cwd = t.root + "down";
   TmuxSession s(o);
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT 127.0.0.1:" + std::to_string(port));
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
@@ -215,7 +210,7 @@ TEST(Transfers, ThreeTaggedFilesGoUpInOneBatch) {
   for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})
     t.Write(std::string("up/") + name, std::string(5000, name[0]) + "\xff\x18\x00 end");
   TmuxSession s(PtyBoard(t));
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
   s.Type("recv");
   s.Key("Enter");
@@ -258,7 +253,7 @@ TEST(Transfers, KilledDriverLeavesAMessageThePartialFileAndTheLine) {
   Tree t;
   t.Write("board/big", std::string(64 << 20, 'x'));
   TmuxSession s(PtyBoard(t));
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
   s.Type("big");
   s.Key("Enter");

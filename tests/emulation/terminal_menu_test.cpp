@@ -31,11 +31,21 @@ TEST(TerminalMenuTest, BuiltWithTitleSeparatorAndTheEightTypes) {
   EXPECT_EQ(m.ValueBase, kTerminalMenuBase);
   EXPECT_EQ(m.Items[0].Text.substr(0, 13), "Terminaltypes");
   EXPECT_EQ(m.Items[1].Text, std::string(m.Width - 2, '\xC4'));
+  // The lines as shown (padded to the menu's width), hot keys and values.
+  const struct {
+    const char* text;
+    char hotKey;
+    int value;
+  } types[] = {
+      {"~Debug        ", 'D', 901}, {"~TTY          ", 'T', 902}, {"ANSI ~BBS     ", 'B', 903},
+      {"~ANSI         ", 'A', 904}, {"a~Vatar/0+    ", 'V', 905}, {"VT~100        ", '1', 906},
+      {"VT~52 (!)     ", '5', 907}, {"~External     ", 'E', 908},
+  };
   for (TerminalType t = terminal::Debug; t <= terminal::External; ++t) {
     const MenuItem& item = m.Items[t + 1];
-    EXPECT_EQ(item.Text.substr(0, std::string(kTerminalLabels[t]).size()), kTerminalLabels[t]);
-    EXPECT_EQ(item.HotKey, kTerminalHotKeys[t]);
-    EXPECT_EQ(item.Value + m.ValueBase, 900 + t);
+    EXPECT_EQ(item.Text, types[t - 1].text);
+    EXPECT_EQ(item.HotKey, types[t - 1].hotKey);
+    EXPECT_EQ(item.Value + m.ValueBase, types[t - 1].value);
     EXPECT_EQ(item.Highlighted, t == terminal::Ansi) << int(t);  // the start-up type
   }
 }

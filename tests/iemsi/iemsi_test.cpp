@@ -376,7 +376,7 @@ TEST(IemsiChat, TypingWrapsAt75) {
     e.idle.onWait = [&] {
       row1 = e.fp.video.RowText(16);
       row2 = e.fp.video.RowText(17);
-      e.fp.keyboard.Type(27);
+      e.fp.keyboard.Type(key::Esc);
     };
     e.iemsi.IemsiChat(false);
     EXPECT_EQ(e.fp.fossil.sent(), c.sent);
@@ -430,7 +430,7 @@ TEST(IemsiChat, EscEndsIt) {
   for (const Case& c : cases) {
     Env e;
     e.fp.fossil.carrier = c.carrier;
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
     e.iemsi.IemsiChat(c.remoteStarted);
     EXPECT_EQ(e.fp.fossil.sent(), c.sent) << c.remoteStarted << c.carrier;
   }

@@ -7,57 +7,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "key_script.h"
 #include "platform/cp437.h"
 #include "screen/utils.h"
 #include "screen_env.h"
 
 namespace quillon {
 namespace {
-
-// "abc<End><F3>" style key scripts.
-void Script(ScriptedKeyboard& kb, std::string_view keys) {
-  static const struct {
-    const char* name;
-    bool extended;
-    std::uint8_t code;
-  } kNames[] = {
-      {"Enter", false, key::Enter},
-      {"Esc", false, key::Esc},
-      {"BS", false, key::Backspace},
-      {"Tab", false, key::Tab},
-      {"^Y", false, 25},
-      {"Up", true, scan::Up},
-      {"Down", true, scan::Down},
-      {"PgUp", true, scan::PgUp},
-      {"PgDn", true, scan::PgDn},
-      {"Left", true, scan::Left},
-      {"Right", true, scan::Right},
-      {"Home", true, scan::Home},
-      {"End", true, scan::End},
-      {"Ins", true, scan::Ins},
-      {"Del", true, scan::Del},
-      {"F3", true, scan::F3},
-      {"^Left", true, scan::CtrlLeft},
-      {"^Right", true, scan::CtrlRight},
-      {"^End", true, scan::CtrlEnd},
-  };
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == '<') {
-      const std::size_t end = keys.find('>', i);
-      const std::string_view name = keys.substr(i + 1, end - i - 1);
-      bool found = false;
-      for (const auto& n : kNames) {
-        if (name != n.name) continue;
-        n.extended ? kb.Extended(n.code) : kb.Type(n.code);
-        found = true;
-      }
-      if (!found) throw std::invalid_argument(std::string(name));
-      i = end;
-    } else {
-      kb.Type(static_cast<std::uint8_t>(keys[i]));
-    }
-  }
-}
 
 struct Env : ScreenEnv {
   FieldEditor fields{wm};
@@ -68,7 +24,7 @@ struct Env : ScreenEnv {
     fp.clock.Set(2024, 3, 10, 12, 0, 0);
     wm.OpenWindow(5, 4, 70, 13, "(Dial entry)", 1, w);  // inner area from screen column 5, row 4
   }
-  void Keys(std::string_view k) { Script(fp.keyboard, k); }
+  void Keys(std::string_view k) { TypeKeys(fp.keyboard, k); }
   // Row of the window's inner area, 1-based.
   std::string Row(int y) const { return fp.video.RowText(3 + y).substr(5, 70); }
   Cell At(int x, int y) const { return fp.video.At(4 + x, 3 + y); }
@@ -322,11 +278,11 @@ TEST(FieldTest, DialogProtocol) {
   std::string name = "Quillon BBS", since = "01-02-1990";
   bool alarm = true;
   // Second field: edit the name; toggle the alarm; then leave from the date.
-  Script(fp.keyboard, "<Enter><End>!<Enter><Right><Enter>");
+  TypeKeys(fp.keyboard, "<Enter><End>!<Enter><Right><Enter>");
   std::string shown;
   idle.onIdle = [&] {
     shown = Cp437ToUtf8(fp.video.Dump());
-    Script(fp.keyboard, "<Esc>");
+    TypeKeys(fp.keyboard, "<Esc>");
   };
   Window w;
   ASSERT_TRUE(wm.OpenWindow(5, 4, 50, 5, "(Entry)", 1, w));

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "key_script.h"
 #include "platform/cp437.h"
 #include "screen/utils.h"
 #include "screen_env.h"
@@ -23,29 +24,7 @@ std::string Golden(const char* name) {
 struct Env : ScreenEnv {
   std::string typeAhead;
 
-  // Keys: characters, or "<Up>" style names for extended keys.
-  void Keys(std::initializer_list<std::string_view> keys) {
-    for (std::string_view k : keys) {
-      if (k == "<Up>")
-        fp.keyboard.Extended(scan::Up);
-      else if (k == "<Down>")
-        fp.keyboard.Extended(scan::Down);
-      else if (k == "<Left>")
-        fp.keyboard.Extended(scan::Left);
-      else if (k == "<Right>")
-        fp.keyboard.Extended(scan::Right);
-      else if (k == "<PgUp>")
-        fp.keyboard.Extended(scan::PgUp);
-      else if (k == "<PgDn>")
-        fp.keyboard.Extended(scan::PgDn);
-      else if (k == "<Esc>")
-        fp.keyboard.Type(key::Esc);
-      else if (k == "<Enter>")
-        fp.keyboard.Type(key::Enter);
-      else
-        for (char c : k) fp.keyboard.Type(static_cast<std::uint8_t>(c));
-    }
-  }
+  void Keys(std::string_view keys) { TypeKeys(fp.keyboard, keys); }
   std::uint16_t Run(PopupMenu& m, int ox = 1, int oy = 1) {
     return MenuRun(wm, ox, oy, typeAhead, m);
   }
@@ -120,7 +99,7 @@ TEST(MenuTest, TwentyFirstItemIsIgnored) {
   EXPECT_EQ(m.Height, 20);
   MenuFinish(m);
   Env e;
-  e.Keys({"<PgDn>", "<Enter>"});
+  e.Keys("<PgDn><Enter>");
   EXPECT_EQ(e.Run(m), 120);
 }
 
@@ -144,12 +123,7 @@ TEST(MenuTest, StartsOnFirstCommandAndUpWraps) {
     Env e;
     PopupMenu m;
     BuildSpeedMenu(m);
-    for (auto k : c.keys) {
-      if (k == "<F1>")
-        e.fp.keyboard.Extended(59);
-      else
-        e.Keys({k});
-    }
+    for (auto k : c.keys) e.Keys(k);
     e.fp.keyboard.Type(key::Esc);  // a spare Esc, never needed
     EXPECT_EQ(e.Run(m), c.result) << c.keys.size() << " keys, first " << c.keys[0];
     EXPECT_EQ(e.fp.keyboard.Pending(), 1u);
@@ -168,7 +142,7 @@ TEST(MenuTest, ShownInAWindowWithTheHighlight) {
         ta = "#1";
       },
       m);
-  e.Keys({"<Down>", "<Enter>"});
+  e.Keys("<Down><Enter>");
   EXPECT_EQ(e.Run(m, 1, 1), 1);
   EXPECT_EQ(Cp437ToUtf8(shown), Golden("speed_menu.txt"));
   // Window at column 20, row 2: frame cell (19, 1); the 1200 line is highlighted.
@@ -194,7 +168,7 @@ TEST(MenuTest, ItemColours) {
         ta = "\x1b";
       },
       m);
-  e.Keys({"<Down>", "<Enter>"});
+  e.Keys("<Down><Enter>");
   EXPECT_EQ(e.Run(m), 0);
   const ColourSet& cs = e.setup.Set(1);
   EXPECT_EQ(title[1].ch, 'S');
@@ -219,7 +193,7 @@ TEST(MenuTest, SharedHotLetterSelectsTheNextEachTime) {
   MenuAdd("~Bee", 'B', 3, menukind::Command, nullptr, m);
   MenuAdd("~avocado", 'a', 4, menukind::Command, nullptr, m);
   MenuFinish(m);
-  e.Keys({"a", "A", "a", "b", "a", "<Esc>"});
+  e.Keys("aAaba<Esc>");
   EXPECT_EQ(e.Run(m), 0);
   EXPECT_EQ(chosen, (std::vector<std::uint16_t>{2, 4, 1, 3, 4}));
 }
@@ -258,15 +232,15 @@ TEST(MenuTest, GreyedItemReachedByHotLetterDoesNothing) {
   MenuAdd("~Xmodem", 'X', 2, menukind::Greyed, nullptr, m);
   MenuAdd("~Ymodem", 'Y', 3, menukind::Command, nullptr, m);
   MenuFinish(m);
-  e.Keys({"x", "<Enter>", "<Esc>"});
+  e.Keys("x<Enter><Esc>");
   EXPECT_EQ(e.Run(m), 0);
   EXPECT_EQ(m.Current, 1);
-  e.Keys({"x", "<Down>", "<Enter>"});
+  e.Keys("x<Down><Enter>");
   EXPECT_EQ(e.Run(m), 303);
   // A callback is not called for it either.
   int calls = 0;
   MenuSetCallback([&](std::uint16_t, std::string&) { ++calls; }, m);
-  e.Keys({"x", "<Esc>"});
+  e.Keys("x<Esc>");
   EXPECT_EQ(e.Run(m), 0);
   EXPECT_EQ(calls, 0);
 }
@@ -310,7 +284,7 @@ TEST(MenuTest, BarAndDropDowns) {
   for (const Case& c : cases) {
     Env e;
     BarMenus b;
-    for (auto k : c.keys) e.Keys({k});
+    for (auto k : c.keys) e.Keys(k);
     e.fp.keyboard.Type(key::Esc);  // spare
     EXPECT_EQ(e.Run(b.bar), c.result) << c.keys.size() << " keys";
     EXPECT_EQ(b.bar.Current, c.barCurrent) << c.keys.size() << " keys";
@@ -330,7 +304,7 @@ TEST(MenuTest, DropDownOpensBelowItsBarItem) {
         ta = "#999";
       },
       b.edit);
-  e.Keys({"e", "<Down>", "<Enter>"});
+  e.Keys("e<Down><Enter>");
   EXPECT_EQ(e.Run(b.bar), 999);
   EXPECT_EQ(Cp437ToUtf8(shown), Golden("menu_bar_dropdown.txt"));
   EXPECT_EQ(e.fp.video.Dump(), before);
@@ -347,7 +321,7 @@ TEST(MenuTest, EmptyDropDownStaysShut) {
   MenuInit(1, 1, false, 0, nullptr, 3, bar);
   MenuAdd("~Void", 'V', 0, menukind::Submenu, &empty, bar);
   MenuAdd("~File", 'F', 0, menukind::Submenu, &file, bar);
-  e.Keys({"<Enter>", "v", "<Right>", "<Enter>", "<Left>", "<Esc>"});
+  e.Keys("<Enter>v<Right><Enter><Left><Esc>");
   EXPECT_EQ(e.Run(bar), 0);  // Left in File moves the bar back to Void, which does not open
   EXPECT_EQ(bar.Current, 0);
 }
@@ -356,7 +330,7 @@ TEST(MenuTest, QuitCallbackClosesAllMenus) {
   Env e;
   BarMenus b;
   MenuSetCallback([&](std::uint16_t, std::string& ta) { ta = "\x1b\x1b\x1b"; }, b.help);
-  e.Keys({"h", "o"});
+  e.Keys("ho");
   e.fp.keyboard.Type(key::Esc);  // spare
   EXPECT_EQ(e.Run(b.bar), 0);
   EXPECT_EQ(e.typeAhead, "\x1b");
@@ -379,7 +353,7 @@ TEST(MenuTest, BarInsideAWindowDrawsInItsLine) {
         ta = "#" + std::to_string(v);
       },
       bar);
-  e.Keys({"<Right>", "<Right>", "<Enter>"});
+  e.Keys("<Right><Right><Enter>");
   EXPECT_EQ(e.Run(bar), 1);  // wrapped past the greyed banner
   EXPECT_EQ(row.substr(9, 36), "\xBA  Line settings:    8N1     7E1   \xBA");
   e.wm.CloseWindow(w);

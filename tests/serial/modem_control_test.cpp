@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "key_script.h"
 
 namespace quillon {
 namespace {
@@ -179,20 +180,10 @@ TEST_F(ModemControlTest, EscEndsTheHangUpOfAStubbornModem) {
   EXPECT_EQ(fake_.fossil.sent(), "");
 }
 
-// Keys for the pick lists: characters, and 'v' '<' '>' for Down, Left and Right. An Esc
-// follows them, so a list that wants more keys ends instead of waiting for ever; the
-// caller checks that this Esc is left over.
-void TypeKeys(ScriptedKeyboard& keyboard, std::string_view keys) {
-  for (char c : keys) {
-    if (c == 'v')
-      keyboard.Extended(scan::Down);
-    else if (c == '<')
-      keyboard.Extended(scan::Left);
-    else if (c == '>')
-      keyboard.Extended(scan::Right);
-    else
-      keyboard.Type(static_cast<std::uint8_t>(c));
-  }
+// Keys for the pick lists, then an Esc, so a list that wants more keys ends instead of
+// waiting for ever; the caller checks that this Esc is left over.
+void TypeThenEsc(ScriptedKeyboard& keyboard, std::string_view keys) {
+  TypeKeys(keyboard, keys);
   keyboard.Type(key::Esc);
 }
 
@@ -208,13 +199,19 @@ TEST_F(ModemControlTest, SpeedPickList) {
     const char* keys;
     std::int32_t result;
   } cases[] = {
-      {2400, "\r", 2400}, {2400, "v\r", 9600}, {38400, "v\r", 300},
-      {2400, "9", 19200}, {9600, "2", 1200},   {2400, "\x1B", 2400},
-      {2400, "<", 2400},  {4800, "\r", 300},   {300, "\x1B", 300},
+      {2400, "<Enter>", 2400},
+      {2400, "<Down><Enter>", 9600},
+      {38400, "<Down><Enter>", 300},
+      {2400, "9", 19200},
+      {9600, "2", 1200},
+      {2400, "<Esc>", 2400},
+      {2400, "<Left>", 2400},
+      {4800, "<Enter>", 300},
+      {300, "<Esc>", 300},
   };
   const std::string before = fake_.video.Dump();
   for (const auto& c : cases) {
-    TypeKeys(fake_.keyboard, c.keys);
+    TypeThenEsc(fake_.keyboard, c.keys);
     EXPECT_EQ(modem_.ChooseSpeed(c.current), c.result) << c.current << " " << c.keys;
     EXPECT_TRUE(OnlyTheEscLeft(fake_.keyboard));
     EXPECT_EQ(fake_.video.Dump(), before);
@@ -227,12 +224,18 @@ TEST_F(ModemControlTest, LineSettingPickList) {
     const char* keys;
     bool result;
   } cases[] = {
-      {true, "\r", true},    {false, "\r", false},   {true, "7", false},   {false, "8", true},
-      {true, "\x1B", false}, {false, "\x1B", false}, {false, "<\r", true}, {true, ">\r", false},
+      {true, "<Enter>", true},
+      {false, "<Enter>", false},
+      {true, "7", false},
+      {false, "8", true},
+      {true, "<Esc>", false},
+      {false, "<Esc>", false},
+      {false, "<Left><Enter>", true},
+      {true, "<Right><Enter>", false},
   };
   const std::string before = fake_.video.Dump();
   for (const auto& c : cases) {
-    TypeKeys(fake_.keyboard, c.keys);
+    TypeThenEsc(fake_.keyboard, c.keys);
     EXPECT_EQ(modem_.ChooseLineSetting(c.current), c.result) << c.current << " " << c.keys;
     EXPECT_TRUE(OnlyTheEscLeft(fake_.keyboard));
     EXPECT_EQ(fake_.video.Dump(), before);

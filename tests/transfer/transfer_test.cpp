@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "key_script.h"
 #include "screen/utils.h"
 #include "screen_env.h"
 #include "temp_dir.h"
@@ -102,7 +103,7 @@ TEST(PrepareTransferCommand, MacroTable) {
 TEST(PrepareTransferCommand, CancelledOrTooLong) {
   {
     TransferEnv e;
-    e.fp.keyboard.Type(27);
+    e.fp.keyboard.Type(key::Esc);
     PreparedCommand out;
     EXPECT_FALSE(e.Prepare("rx [ASKNAME]", out));
   }
@@ -113,7 +114,7 @@ TEST(PrepareTransferCommand, CancelledOrTooLong) {
     std::string shown;
     e.idle.steps.push_back([&] {
       shown = e.fp.video.Dump();
-      e.fp.keyboard.Type(13);
+      e.fp.keyboard.Type(key::Enter);
     });
     PreparedCommand out;
     EXPECT_FALSE(e.Prepare("[DOWNDIR] [DOWNDIR]", out));
@@ -124,34 +125,25 @@ TEST(PrepareTransferCommand, CancelledOrTooLong) {
 
 TEST(PrepareTransferCommand, UploadFilePicks) {
   struct Case {
-    const char* keys;  // the directory prompt, then the browser: d Down, s Space, e Enter
+    const char* keys;  // the directory prompt, then the browser
     bool batch, bidirectional, ready;
     std::vector<std::string> args;  // "@" for the list file, "UP/" for the upload directory
   } cases[] = {
       // Enter takes the upload directory; three tagged, Enter on a fourth.
-      {"\rdsdsdsde", true, false, true, {"-b", "@"}},
+      {"<Enter><Down> <Down> <Down> <Down><Enter>", true, false, true, {"-b", "@"}},
       // Nothing tagged: the highlighted file; without batch, Space tags nothing.
-      {"\rddde", true, false, true, {"-b", "UP/c.bin"}},
-      {"\rdse", false, false, true, {"-b", "UP/a.bin"}},
-      {"\x1b", false, false, false, {}},
-      {"\r\x1b", false, false, false, {}},
+      {"<Enter><Down><Down><Down><Enter>", true, false, true, {"-b", "UP/c.bin"}},
+      {"<Enter><Down> <Enter>", false, false, true, {"-b", "UP/a.bin"}},
+      {"<Esc>", false, false, false, {}},
+      {"<Enter><Esc>", false, false, false, {}},
       // A bidirectional protocol goes on without a file.
-      {"\x1b\x1b", false, true, true, {"-b"}},
+      {"<Esc><Esc>", false, true, true, {"-b"}},
   };
   for (const Case& c : cases) {
     TransferEnv e;
     for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})
       e.home.Write("up/" + std::string(name), name);
-    for (const char* k = c.keys; *k; ++k) {
-      if (*k == 'd')
-        e.fp.keyboard.Extended(scan::Down);
-      else if (*k == 's')
-        e.fp.keyboard.Type(' ');
-      else if (*k == 'e')
-        e.fp.keyboard.Type(13);
-      else
-        e.fp.keyboard.Type(static_cast<std::uint8_t>(*k));
-    }
+    TypeKeys(e.fp.keyboard, c.keys);
     PreparedCommand out;
     ASSERT_EQ(e.Prepare("-b [UPFILE]", out, c.batch, c.bidirectional), c.ready) << c.keys;
     std::vector<std::string> want = c.args;
@@ -211,7 +203,7 @@ TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   d.fp.child.result.dosError = 2;
   d.idle.steps.push_back([&] {
     screens.push_back(d.fp.video.Dump());
-    d.fp.keyboard.Type(13);
+    d.fp.keyboard.Type(key::Enter);
   });
   d.transfers.StartDownload(1);
   EXPECT_EQ(d.fp.fossil.deinits, 1);
@@ -233,7 +225,7 @@ TEST(StartDownload, MissingInformationIsRefused) {
     std::string shown;
     e.idle.steps.push_back([&] {
       shown = e.fp.video.Dump();
-      e.fp.keyboard.Type(13);
+      e.fp.keyboard.Type(key::Enter);
     });
     e.transfers.StartDownload(3);
     EXPECT_NE(shown.find(kCantStart), std::string::npos) << c.driver << shown;
@@ -249,7 +241,7 @@ TEST(StartDownload, MissingDirectoryIsNamed) {
     std::string shown;
     e.idle.steps.push_back([&] {
       shown = e.fp.video.Dump();
-      e.fp.keyboard.Type(13);
+      e.fp.keyboard.Type(key::Enter);
     });
     download ? e.transfers.StartDownload(1) : e.transfers.StartUpload(1);
     EXPECT_NE(shown.find(download ? kNoDownloadDir : kNoUploadDir), std::string::npos) << shown;
@@ -261,7 +253,7 @@ TEST(StartDownload, MissingDirectoryIsNamed) {
 TEST(ExternalTerminal, FactoryParametersAndThePortComesBack) {
   TransferEnv e;
   e.fp.child.result.dosError = 2;  // VT.EXE does not exist here
-  e.idle.steps.push_back([&] { e.fp.keyboard.Type(13); });
+  e.idle.steps.push_back([&] { e.fp.keyboard.Type(key::Enter); });
   const int inits = e.fp.fossil.inits;
   StartExternalTerminal(e.transfers);
   ASSERT_EQ(e.fp.child.requests.size(), 1u);
