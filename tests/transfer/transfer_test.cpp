@@ -213,6 +213,34 @@ TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   EXPECT_NE(d.Log().find("DOWNLOAD: Zmodem"), std::string::npos);
 }
 
+TEST(StartDownload, ReadyAlarmRingsUntilAKeyOrThreeSeconds) {
+  for (const bool key : {false, true}) {
+    TransferEnv e;
+    e.session.alarm = true;
+    if (key) {
+      // A key after the second tone has begun ends the alarm, and is taken.
+      e.idle.steps.push_back([] {});
+      e.idle.steps.push_back([&] { e.fp.keyboard.Type('x'); });
+    }
+    const std::int64_t start = e.fp.clock.MonotonicMs();
+    e.transfers.StartDownload(1);
+    const auto& ev = e.fp.speaker.events;
+    ASSERT_GE(ev.size(), 3u);
+    EXPECT_EQ(ev[0].hz, 1000);
+    EXPECT_EQ(ev[1].hz, 1500);
+    EXPECT_EQ(ev.back().hz, 0) << "silent at the end";
+    if (key) {
+      EXPECT_EQ(ev.size(), 3u);
+      EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
+    } else {
+      EXPECT_EQ(ev[2].hz, 1000);
+      EXPECT_EQ(ev[3].hz, 500);
+      EXPECT_EQ(ev.size(), 16u);  // 15 tones of 200 ms in 3 seconds
+      EXPECT_EQ(ev.back().atMs - start, 3000);
+    }
+  }
+}
+
 TEST(StartDownload, MissingInformationIsRefused) {
   struct Case {
     const char* driver;
