@@ -182,6 +182,35 @@ TEST(Dialer, SpaceHangsUpAndRedialsEscGivesUpWithoutALogLine) {
   EXPECT_EQ(e.fp.video.Dump(), before);  // the dialing window is gone
 }
 
+TEST(Dialer, TheDialingWindowShowsTheAttempt) {
+  Env e;
+  e.Board(3, "127.0.0.1:2323").Speed = 2400;
+  e.line.answers = {"RINGING\r\n"};
+  std::string screen;
+  e.line.afterDial = [&e, &screen] {
+    e.idle.onIdle = [&e, &screen] {
+      screen = e.fp.video.Dump();
+      e.fp.keyboard.Type(key::Esc);
+    };
+  };
+  EXPECT_FALSE(e.DialFrom(3));
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 19u);
+  EXPECT_NE(rows[5].find("(Dialing number)"), std::string::npos) << screen;
+  const auto row = [&rows](int r) { return rows[5 + r].substr(10); };
+  EXPECT_EQ(row(2).substr(0, 30), " Dialing: Board 127.0.0.1:2323") << screen;
+  EXPECT_EQ(row(3).substr(0, 25), " Number : 127.0.0.1:2323 ") << screen;
+  EXPECT_EQ(row(4).substr(0, 15), " Baud   : 2400 ") << screen;
+  EXPECT_EQ(row(6).substr(0, 12), " Try    : 1 ") << screen;
+  EXPECT_EQ(row(7).substr(0, 18), " Started: 10:00:00") << screen;
+  EXPECT_EQ(row(8).substr(0, 11), " Current: 1") << screen;
+  EXPECT_EQ(row(10).substr(0, 11), " Result :  ") << screen;  // RINGING cleared it
+  EXPECT_NE(screen.find(" Press [ESC] to abort, [SPACE] to continue.."), std::string::npos)
+      << screen;
+}
+
 TEST(Dialer, ASilentModemEndsTheAttemptAfterTheLimit) {
   Env e;
   e.Board(0, "quiet");
