@@ -56,7 +56,8 @@ VirtualModem::VirtualModem(const std::string& programDir, Clock& clock,
 }
 
 VirtualModem::~VirtualModem() {
-  StopPump();
+  CloseFd(childEnd_);
+  CloseFd(lineEnd_);
   CloseLink();
   CloseFd(incomingFd_);
   CloseFd(listenFd_);
@@ -64,12 +65,12 @@ VirtualModem::~VirtualModem() {
 
 void VirtualModem::SetTerminalName(const std::string& name) {
   terminalName_ = name;
-  if (!pump_.joinable()) codec_.SetTerminalName(name);
+  if (!Lent()) codec_.SetTerminalName(name);
 }
 
 void VirtualModem::SetScreenRows(int rows) {
   rows_ = std::clamp(rows, 2, 255);
-  if (pump_.joinable()) return;  // applied when the line comes back
+  if (Lent()) return;  // applied when the line comes back
   if (telnet_ && sock_ >= 0) {
     codec_.SetWindowSize(80, rows_ - 1, netOut_);
     WriteNet(sock_);
@@ -187,7 +188,6 @@ AtResult VirtualModem::Online() {
 }
 
 void VirtualModem::HangUp() {
-  StopPump();
   CloseLink();
   CloseFd(incomingFd_);
   at_.SetReg(AtCommands::kRingCount, 0);
@@ -284,7 +284,7 @@ void VirtualModem::AcceptIncoming() {
   const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   const bool free = incomingFd_ < 0 && (phase_ == Phase::kIdle || phase_ == Phase::kAnswerWait);
-  if (!free || !dtr_ || pump_.joinable()) {
+  if (!free || !dtr_ || Lent()) {
     close(fd);  // busy
     return;
   }
@@ -315,7 +315,18 @@ int VirtualModem::AddPollFds(std::vector<pollfd>& fds) {
   };
   if (listenFd_ >= 0) add(listenFd_, POLLIN, Role::kListen);
   if (incomingFd_ >= 0) add(incomingFd_, POLLRDHUP, Role::kIncoming);
-  if (pump_.joinable()) return static_cast<int>(roles_.size());
+  if (Lent()) {
+    // The child's socket and the call, moved here while the child runs.
+    if (!childLinkLost_) {
+      short ev = netHead_ < netOut_.size() ? POLLOUT : 0;
+      if (toChild_.size() - childHead_ < kMaxNetOut) ev |= POLLIN;
+      add(LinkFd(), ev, Role::kLink);
+    }
+    short ev = childHead_ < toChild_.size() ? POLLOUT : 0;
+    if (childOpen_ && netOut_.size() - netHead_ < kMaxNetOut) ev |= POLLIN;
+    add(lineEnd_, ev, Role::kChild);
+    return static_cast<int>(roles_.size());
+  }
   if (phase_ == Phase::kResolving && lookup_) add(lookup_->fd(), POLLIN, Role::kLookup);
   if (phase_ == Phase::kConnecting && sock_ >= 0) add(sock_, POLLOUT, Role::kConnect);
   if (phase_ == Phase::kConnected) {
@@ -360,7 +371,22 @@ void VirtualModem::OnPoll(const pollfd* fds, int count, std::vector<std::uint8_t
       case Role::kLink:
         if (phase_ != Phase::kConnected || LinkFd() != fds[i].fd) break;
         if (re & POLLOUT) WriteNet(fds[i].fd);
-        if (re & (POLLIN | POLLHUP | POLLERR)) ReadLink(in);
+        if (!(re & (POLLIN | POLLHUP | POLLERR))) break;
+        if (Lent()) {
+          if (!ReadLink(toChild_)) {
+            childLinkLost_ = true;  // NO CARRIER when the line comes back
+            carrier_ = false;
+          }
+          WriteChild();
+        } else if (!ReadLink(rateLimit_ ? held_ : in)) {
+          if (!rateLimit_) Deliver(in);
+          LinkLost();
+        }
+        break;
+      case Role::kChild:
+        if (!Lent() || lineEnd_ != fds[i].fd) break;
+        if (re & POLLIN) ReadChild();
+        if (re & POLLOUT) WriteChild();
         break;
     }
   }
@@ -368,18 +394,12 @@ void VirtualModem::OnPoll(const pollfd* fds, int count, std::vector<std::uint8_t
   Deliver(in);
 }
 
-void VirtualModem::ReadLink(std::vector<std::uint8_t>& in) {
-  std::vector<std::uint8_t>& dest = rateLimit_ ? held_ : in;
+bool VirtualModem::ReadLink(std::vector<std::uint8_t>& dest) {
   std::size_t total = 0;
   while (total < kReadPerPoll) {
     const ssize_t n = read(LinkFd(), rbuf_.data(), rbuf_.size());
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      if (!rateLimit_) {
-        Deliver(in);
-      }
-      LinkLost();
-      return;
-    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      return false;
     if (n < 0) break;
     total += static_cast<std::size_t>(n);
     if (telnet_) {
@@ -388,9 +408,10 @@ void VirtualModem::ReadLink(std::vector<std::uint8_t>& in) {
       dest.insert(dest.end(), rbuf_.data(), rbuf_.data() + n);
     }
     if (static_cast<std::size_t>(n) < rbuf_.size()) break;
-    if (rateLimit_ && held_.size() >= kMaxHeld) break;
+    if (&dest == &held_ && held_.size() >= kMaxHeld) break;
   }
   if (netHead_ < netOut_.size()) WriteNet(LinkFd());
+  return true;
 }
 
 void VirtualModem::Deliver(std::vector<std::uint8_t>& in) {
@@ -466,7 +487,7 @@ void VirtualModem::OnTick(std::vector<std::uint8_t>& in) {
 }
 
 void VirtualModem::Write(const std::uint8_t* data, std::size_t n) {
-  if (pump_.joinable()) return;       // the child has the line
+  if (Lent()) return;                 // the child has the line
   const std::uint8_t* run = nullptr;  // start of bytes going online
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = data[i];
@@ -538,7 +559,7 @@ bool VirtualModem::WriteNet(int fd) {
 // Never waits: the port layer flushes on every loop turn, and what the peer cannot take yet
 // goes out when the poll reports room.
 void VirtualModem::Flush() {
-  if (pump_.joinable() || phase_ != Phase::kConnected) return;
+  if (Lent() || phase_ != Phase::kConnected) return;
   WriteNet(LinkFd());
 }
 
@@ -550,8 +571,8 @@ void VirtualModem::SetDtr(bool raise) {
   const bool falling = dtr_ && !raise;
   dtr_ = raise;
   if (!falling) return;
-  if (pump_.joinable()) {
-    dtrDroppedInPump_ = true;
+  if (Lent()) {
+    dtrDroppedWhileLent_ = true;
     return;
   }
   const int mode = at_.dtrMode();
@@ -573,7 +594,7 @@ void VirtualModem::SetDtr(bool raise) {
 void VirtualModem::Break(bool on) {
   const bool rising = on && !breakOn_;
   breakOn_ = on;
-  if (!rising || pump_.joinable() || phase_ != Phase::kConnected || !telnet_) return;
+  if (!rising || Lent() || phase_ != Phase::kConnected || !telnet_) return;
   TelnetCodec::AppendBreak(netOut_);
   WriteNet(sock_);
 }
@@ -586,157 +607,93 @@ void VirtualModem::PurgeInput() {
 }
 
 std::size_t VirtualModem::OutputPending() {
-  return pump_.joinable() || phase_ != Phase::kConnected ? 0 : netOut_.size() - netHead_;
+  return Lent() || phase_ != Phase::kConnected ? 0 : netOut_.size() - netHead_;
 }
 
 // ---- Hand-over to a child program -----------------------------------------------------
 
 int VirtualModem::ChildLineFd() {
-  if (pump_.joinable()) return childEnd_;
+  if (Lent()) return childEnd_;
   if (phase_ != Phase::kConnected) return -1;
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
-  if (pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    close(sv[0]);
-    close(sv[1]);
-    return -1;
-  }
-  childEnd_ = sv[0];
-  pumpEnd_ = sv[1];
-  SetNonBlocking(pumpEnd_);
   // The child inherits its end through dup2, which drops close-on-exec.
+  childEnd_ = sv[0];
+  lineEnd_ = sv[1];
+  SetNonBlocking(lineEnd_);
   escCount_ = 0;
   dataMode_ = true;
-  pumpLinkLost_ = false;
-  pumpLeftover_.clear();
+  childOpen_ = true;
+  childLinkLost_ = childShut_ = false;
+  toChild_.clear();
+  childHead_ = 0;
   // Held terminal data is older than the hand-over: it goes to the screen afterwards.
-  pump_ = std::thread([this] { PumpLoop(); });
   return childEnd_;
 }
 
+// What the child wrote goes to the call, as typed bytes do.
+void VirtualModem::ReadChild() {
+  for (;;) {
+    const ssize_t n = read(lineEnd_, rbuf_.data(), rbuf_.size());
+    if (n > 0) {
+      SendOut(rbuf_.data(), static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < rbuf_.size()) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) childOpen_ = false;  // the child's end of data
+    break;
+  }
+  if (!childLinkLost_) WriteNet(LinkFd());
+}
+
+void VirtualModem::WriteChild() {
+  while (childHead_ < toChild_.size()) {
+    const ssize_t n = write(lineEnd_, toChild_.data() + childHead_, toChild_.size() - childHead_);
+    if (n > 0) {
+      childHead_ += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // full: the poll says when there is room
+    }
+  }
+  toChild_.clear();
+  childHead_ = 0;
+  if (childLinkLost_ && !childShut_) {
+    shutdown(lineEnd_, SHUT_WR);  // the child reads the end of the call
+    childShut_ = true;
+  }
+}
+
 void VirtualModem::EndChildLine() {
-  if (!pump_.joinable()) return;
-  StopPump();
-  toTerm_.insert(toTerm_.end(), pumpLeftover_.begin(), pumpLeftover_.end());
-  pumpLeftover_.clear();
-  if (pumpLinkLost_) {
+  if (!Lent()) return;
+  // What the child wrote last still goes out, within a short time.
+  if (childOpen_) ReadChild();
+  for (int rounds = 0; !childLinkLost_ && rounds < 40 && !WriteNet(LinkFd()); ++rounds) {
+    pollfd p{LinkFd(), POLLOUT, 0};
+    if (poll(&p, 1, 50) < 0 && errno != EINTR) break;
+    if (p.revents & (POLLERR | POLLHUP)) break;
+  }
+  // Data the child did not take is shown on the screen.
+  toTerm_.insert(toTerm_.end(), toChild_.begin() + static_cast<std::ptrdiff_t>(childHead_),
+                 toChild_.end());
+  toChild_.clear();
+  childHead_ = 0;
+  CloseFd(childEnd_);
+  CloseFd(lineEnd_);
+  if (childLinkLost_) {
     LinkLost();
-  } else if (dtrDroppedInPump_ && !dtr_) {
+  } else if (dtrDroppedWhileLent_ && !dtr_) {
     dtr_ = true;
     SetDtr(false);
   }
-  dtrDroppedInPump_ = false;
+  childLinkLost_ = dtrDroppedWhileLent_ = false;
   if (telnet_ && sock_ >= 0) {
     codec_.SetTerminalName(terminalName_);
     codec_.SetWindowSize(80, rows_ - 1, netOut_);
     WriteNet(sock_);
   }
-}
-
-void VirtualModem::StopPump() {
-  if (!pump_.joinable()) return;
-  const char one = 1;
-  [[maybe_unused]] ssize_t n = write(stopPipe_[1], &one, 1);
-  pump_.join();
-  CloseFd(childEnd_);
-  CloseFd(pumpEnd_);
-  CloseFd(stopPipe_[0]);
-  CloseFd(stopPipe_[1]);
-}
-
-// Runs on the pump thread; until it ends it alone touches the link, the codec and netOut_.
-void VirtualModem::PumpLoop() {
-  const int link = LinkFd();
-  std::vector<std::uint8_t> toChild;
-  std::size_t childHead = 0;
-  bool linkOpen = true, childEof = false;
-  auto writeChild = [&] {
-    while (childHead < toChild.size()) {
-      const ssize_t n = write(pumpEnd_, toChild.data() + childHead, toChild.size() - childHead);
-      if (n > 0) {
-        childHead += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;
-      }
-    }
-    if (childHead == toChild.size()) {
-      toChild.clear();
-      childHead = 0;
-      if (!linkOpen && !childEof) {
-        shutdown(pumpEnd_, SHUT_WR);  // the child reads the end of the call
-        childEof = true;
-      }
-    }
-  };
-  auto fromChildToNet = [&](const std::uint8_t* p, std::size_t n) {
-    if (telnet_) {
-      codec_.Encode(p, n, netOut_);
-    } else {
-      netOut_.insert(netOut_.end(), p, p + n);
-    }
-  };
-  auto readChild = [&]() -> bool {  // false at the child's end of data
-    for (;;) {
-      const ssize_t n = read(pumpEnd_, rbuf_.data(), rbuf_.size());
-      if (n > 0) {
-        fromChildToNet(rbuf_.data(), static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < rbuf_.size()) return true;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0;
-    }
-  };
-  bool childOpen = true;
-  for (;;) {
-    pollfd p[3];
-    const bool netBusy = netOut_.size() - netHead_ >= kMaxNetOut;
-    short linkEv = netHead_ < netOut_.size() ? POLLOUT : 0;
-    if (toChild.size() - childHead < kMaxNetOut) linkEv |= POLLIN;
-    p[0] = {linkOpen ? link : -1, linkEv, 0};
-    short childEv = childHead < toChild.size() ? POLLOUT : 0;
-    if (childOpen && !netBusy) childEv |= POLLIN;
-    p[1] = {pumpEnd_, childEv, 0};
-    p[2] = {stopPipe_[0], POLLIN, 0};
-    if (poll(p, 3, -1) < 0 && errno != EINTR) break;
-    if (p[2].revents) break;
-    if (p[0].revents & POLLOUT) WriteNet(link);
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      for (std::size_t total = 0; total < kReadPerPoll;) {
-        const ssize_t m = read(link, rbuf_.data(), rbuf_.size());
-        if (m > 0) {
-          total += static_cast<std::size_t>(m);
-          if (telnet_) {
-            codec_.Decode(rbuf_.data(), static_cast<std::size_t>(m), toChild, netOut_);
-          } else {
-            toChild.insert(toChild.end(), rbuf_.data(), rbuf_.data() + m);
-          }
-          if (static_cast<std::size_t>(m) < rbuf_.size()) break;
-          continue;
-        }
-        if (m < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-        linkOpen = false;
-        pumpLinkLost_ = true;
-        carrier_ = false;
-        break;
-      }
-      if (netHead_ < netOut_.size()) WriteNet(link);
-    }
-    if (p[1].revents & POLLIN) childOpen = readChild();
-    if (p[1].revents & POLLOUT || (!linkOpen && !childEof)) writeChild();
-    if (linkOpen && netHead_ < netOut_.size()) WriteNet(link);
-  }
-  // Drain: what the child wrote last still goes out, within a short time.
-  if (childOpen) readChild();
-  for (int rounds = 0; linkOpen && rounds < 40 && !WriteNet(link); ++rounds) {
-    pollfd p{link, POLLOUT, 0};
-    if (poll(&p, 1, 50) < 0 && errno != EINTR) break;
-    if (p.revents & (POLLERR | POLLHUP)) break;
-  }
-  // Data the child did not take is shown on the screen.
-  pumpLeftover_.assign(toChild.begin() + static_cast<std::ptrdiff_t>(childHead), toChild.end());
 }
 
 // ---- Factory --------------------------------------------------------------------------

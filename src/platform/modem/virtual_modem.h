@@ -1,12 +1,12 @@
 // The built-in virtual Hayes modem: dials over TCP and speaks telnet (or raw TCP, or runs
 // ssh on a pseudo-terminal), answers incoming calls on a local port, and hands the clean
-// byte stream to protocol drivers.
+// byte stream to protocol drivers. Everything runs in the program's one poll loop (the
+// child runner keeps it going while a driver has the line); only a name lookup has a
+// short-lived thread of its own.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -54,7 +54,7 @@ class VirtualModem final : public PortBackend, private AtHost {
   void Write(const std::uint8_t* data, std::size_t n) override;
   void Flush() override;
   std::size_t OutputPending() override;
-  bool Carrier() override { return carrier_.load(); }
+  bool Carrier() override { return carrier_; }
   void SetLine(std::uint8_t lineByte) override;
   void SetDtr(bool raise) override;
   void FlowControl(std::uint8_t) override {}
@@ -67,7 +67,7 @@ class VirtualModem final : public PortBackend, private AtHost {
 
  private:
   enum class Phase { kIdle, kResolving, kConnecting, kAnswerWait, kConnected };
-  enum class Role { kListen, kIncoming, kLookup, kConnect, kLink };
+  enum class Role { kListen, kIncoming, kLookup, kConnect, kLink, kChild };
 
   // AtHost.
   AtResult Dial(const std::string& dialString) override;
@@ -86,13 +86,15 @@ class VirtualModem final : public PortBackend, private AtHost {
   void LinkLost();
   void AcceptIncoming();
   void AnswerCall();
-  void ReadLink(std::vector<std::uint8_t>& in);
+  // Reads the call into dest (telnet decoded); false when the call has ended.
+  bool ReadLink(std::vector<std::uint8_t>& dest);
   void Deliver(std::vector<std::uint8_t>& in);
   void ReleaseHeld(std::vector<std::uint8_t>& in);
   void SendOut(const std::uint8_t* p, std::size_t n);
   bool WriteNet(int fd);
-  void PumpLoop();
-  void StopPump();
+  bool Lent() const { return childEnd_ >= 0; }
+  void ReadChild();
+  void WriteChild();
 
   Clock& clock_;
   std::string programDir_;
@@ -112,8 +114,8 @@ class VirtualModem final : public PortBackend, private AtHost {
 
   Phase phase_ = Phase::kIdle;
   bool dataMode_ = false;
-  std::atomic<bool> carrier_{false};
-  bool dtr_ = true, dtrDroppedInPump_ = false, breakOn_ = false;
+  bool carrier_ = false;
+  bool dtr_ = true, dtrDroppedWhileLent_ = false, breakOn_ = false;
   std::int64_t deadlineMs_ = 0;  // dial or answer timeout
 
   std::unique_ptr<AsyncLookup> lookup_;
@@ -147,12 +149,13 @@ class VirtualModem final : public PortBackend, private AtHost {
 
   std::vector<Role> roles_;
 
-  // Child line pump.
-  std::thread pump_;
-  int childEnd_ = -1, pumpEnd_ = -1;
-  int stopPipe_[2] = {-1, -1};
-  std::atomic<bool> pumpLinkLost_{false};
-  std::vector<std::uint8_t> pumpLeftover_;
+  // A child program's line: a socketpair, the child's end and ours.
+  int childEnd_ = -1, lineEnd_ = -1;
+  std::vector<std::uint8_t> toChild_;  // received from the call, not yet taken by the child
+  std::size_t childHead_ = 0;
+  bool childOpen_ = false;      // the child may still write
+  bool childLinkLost_ = false;  // the call ended while the child had the line
+  bool childShut_ = false;      // and the child was told
 };
 
 // programDir holds the alias file; the backend is created when a port maps to "modem".

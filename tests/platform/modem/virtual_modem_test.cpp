@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -503,6 +504,7 @@ TEST(VirtualModem, ChildGetsTheCleanByteStream) {
   for (int i = 0; i < 64; ++i) all += AllBytes();
   // The test thread is the child: sends everything and reads what the board sends.
   std::string childGot;
+  std::atomic<bool> childDone{false};
   std::thread child([&] {
     std::size_t sent = 0;
     while (sent < all.size()) {
@@ -511,9 +513,22 @@ TEST(VirtualModem, ChildGetsTheCleanByteStream) {
       sent += static_cast<std::size_t>(n);
     }
     ReadUntil(line, childGot, [&](const std::string& s) { return s.size() >= all.size(); });
+    childDone = true;
   });
-  SendAll(peer.fd, Doubled(all) + "\xff\xfb\x01");  // plus a negotiation the modem answers
-  EXPECT_EQ(peer.ReadClean(all.size()), all);
+  // The board on another thread; this one is the program's loop, which the child runner
+  // keeps polling while the child runs.
+  std::string boardGot;
+  std::atomic<bool> boardDone{false};
+  std::thread board([&] {
+    SendAll(peer.fd, Doubled(all) + "\xff\xfb\x01");  // plus a negotiation the modem answers
+    boardGot = peer.ReadClean(all.size());
+    boardDone = true;
+  });
+  const std::int64_t until = RealMs() + 10000;
+  while (!boardDone && RealMs() < until) rig.Pump();
+  board.join();
+  EXPECT_EQ(boardGot, all);
+  while (!childDone && RealMs() < until) rig.Pump();
   child.join();
   EXPECT_EQ(childGot, all);
   rig.modem.EndChildLine();
