@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "screen/utils.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -22,26 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch directory for archives made by the real archivers and by hand.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-arc-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = tmpl + "/";
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+struct Scratch : TempDir {
+  Scratch() : TempDir("arc") {}
+  std::string dir = path;
   std::string Write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories(fs::path(dir + name).parent_path());
-    std::ofstream(dir + name, std::ios::binary) << bytes;
-    return dir + name;
+    fs::create_directories(fs::path(File(name)).parent_path());
+    TempDir::Write(name, bytes);
+    return File(name);
   }
   // Runs a shell command in the directory; its standard output.
   std::string Run(const std::string& command) const {
     std::string out;
-    FILE* p = popen(("cd '" + dir + "' && " + command + " 2>/dev/null").c_str(), "r");
+    FILE* p = popen(("cd '" + path + "' && " + command + " 2>/dev/null").c_str(), "r");
     if (!p) return out;
     char buf[4096];
     for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);

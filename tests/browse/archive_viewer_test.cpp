@@ -1,42 +1,23 @@
 #include "browse/archive_viewer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "fake_platform.h"
-#include "step_idle.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
-  std::string dir;
+struct Env : ScreenEnv {
+  TempDir dir{"view"};
 
   Env() {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-view-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = tmpl + "/";
     for (int r = 0; r < fp.video.Rows(); ++r)
       for (int c = 0; c < fp.video.Cols(); ++c) fp.video.Put(c, r, '.', 0x07);
   }
-  ~Env() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir + name, std::ios::binary) << bytes;
-    return dir + name;
+    dir.Write(name, bytes);
+    return dir.File(name);
   }
   // At the next wait for a key: remember the screen, then press key.
   void AtPrompt(std::string& screen, std::uint8_t key) {
@@ -113,7 +94,7 @@ TEST(ArchiveViewer, NoticesReachTheScreen) {
 TEST(ArchiveViewer, MissingFileShowsNothing) {
   Env e;
   const std::string before = e.fp.video.Dump();
-  ShowArchiveContents(e.wm, e.dir + "gone.zip");
+  ShowArchiveContents(e.wm, e.dir.File("gone.zip"));
   EXPECT_EQ(e.fp.video.Dump(), before);
   EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
 }

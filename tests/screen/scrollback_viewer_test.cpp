@@ -1,28 +1,18 @@
 #include "screen/scrollback_viewer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "fake_platform.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
   Scrollback sb{1000};
   std::vector<std::string> screens;
   std::function<ReceiveResult()> receive;
@@ -162,9 +152,8 @@ TEST(ScrollbackViewer, LeavesWhenTheLineNeedsTheScreen) {
 
 TEST(ScrollbackViewer, WritesUtf8TextFile) {
   Env e;
-  std::string tmpl = (fs::temp_directory_path() / "quillon-sb-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const std::string dir = tmpl + "/";
+  TempDir tmp("sb");
+  const std::string& dir = tmp.path;
   e.fp.video.Put(0, 0, 0xDB, 7);  // a full block on the live screen
   std::string status;
   e.Then([](ScriptedKeyboard& k) { k.Type('W'); });
@@ -183,7 +172,6 @@ TEST(ScrollbackViewer, WritesUtf8TextFile) {
   EXPECT_EQ(s.substr(0, 7), "line 1\n");
   EXPECT_NE(s.find("line 70 needle\n"), std::string::npos);
   EXPECT_NE(s.find("\xE2\x96\x88ive 1\n"), std::string::npos) << "CP437 DBh as U+2588";
-  fs::remove_all(dir);
 }
 
 }  // namespace
