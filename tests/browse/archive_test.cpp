@@ -23,18 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch directory for archives made by the real archivers and by hand.
-struct Scratch : TempDir {
-  Scratch() : TempDir("arc") {}
-  std::string dir = path;
+struct Scratch {
+  TempDir tmp{"arc"};
+  std::string dir = tmp.dir();
   std::string Write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories(fs::path(File(name)).parent_path());
-    TempDir::Write(name, bytes);
-    return File(name);
+    fs::create_directories(fs::path(tmp.File(name)).parent_path());
+    tmp.Write(name, bytes);
+    return tmp.File(name);
   }
   // Runs a shell command in the directory; its standard output.
   std::string Run(const std::string& command) const {
     std::string out;
-    FILE* p = popen(("cd '" + path + "' && " + command + " 2>/dev/null").c_str(), "r");
+    FILE* p = popen(("cd '" + dir + "' && " + command + " 2>/dev/null").c_str(), "r");
     if (!p) return out;
     char buf[4096];
     for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);

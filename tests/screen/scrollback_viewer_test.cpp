@@ -153,7 +153,7 @@ TEST(ScrollbackViewer, LeavesWhenTheLineNeedsTheScreen) {
 TEST(ScrollbackViewer, WritesUtf8TextFile) {
   Env e;
   TempDir tmp("sb");
-  const std::string& dir = tmp.path;
+  const std::string dir = tmp.dir();
   e.fp.video.Put(0, 0, 0xDB, 7);  // a full block on the live screen
   std::string status;
   e.Then([](ScriptedKeyboard& k) { k.Type('W'); });
