@@ -1,8 +1,8 @@
-// The colour file as the program reads it (Quillon.Col, any length; only a file of
-// exactly 44 bytes is taken), then every kind of window in each of the four sets: framed
-// and frameless windows with a status line, a menu, the error box and the yes/no bar.
-// Whatever the sets say, closing every window gives back the screen byte for byte.
-// Fuzz budget: runs=1000 max_len=256
+// The colour file as the program reads it (Quillon.Col, any length; a file shorter than
+// 44 bytes is refused, a longer one gives its first 44), then every kind of window in each of the
+// four sets: framed and frameless windows with a status line, a menu, the error box and the yes/no
+// bar. Whatever the sets say, closing every window gives back the screen byte for byte. Fuzz
+// budget: runs=1000 max_len=256
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenSetup setup(fp.video, fp.console);
   const std::string name = fp.dos.ResolveCase(dir.path() + "Quillon.Col");
   const int result = setup.LoadColours(name);
-  if ((result == 0) != (size == sizeof(ColourTable))) std::abort();
+  if ((result == 0) != (size >= sizeof(ColourTable))) std::abort();
   WindowManager wm(fp.platform, setup);
   for (int r = 0; r < fp.video.Rows(); ++r)
     for (int c = 0; c < fp.video.Cols(); ++c)

@@ -350,7 +350,8 @@ std::uint16_t CsiKey(const Sequence& q, int extraMods) {
 }
 
 std::uint16_t Ss3Key(const Sequence& q, int extraMods) {
-  if (q.priv || q.malformed) return 0;
+  // More parameters than are kept: no key has them, and the last one was not stored.
+  if (q.priv || q.malformed || q.count > 4) return 0;
   const int mods = extraMods | Mods(q.count > 0 ? q.params[q.count - 1] : 1);
   const int c = q.final;
   if (c >= 'a' && c <= 'd') return NamedKey(LetterKey(c - 'a' + 'A'), mods | kCtrl);

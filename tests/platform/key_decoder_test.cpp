@@ -118,6 +118,7 @@ const Case kCases[] = {
     {"cut-off sequence dropped", {E + "[1;5"}, {}},
     {"unknown sequence dropped whole", {E + "[200~x"}, {0x2D78}},
     {"mouse report dropped", {E + "[<0;10;5Mq"}, {0x1071}},
+    {"SS3 with more parameters than kept dropped", {E + "O;;;;;;P" + "q"}, {0x1071}},
     {"esc then ctrl key", {E + "\x01"}, {0x011B, 0x1E01}},
 };
 
