@@ -1,10 +1,22 @@
-// Bytes per second of the emulations on typical board output (colours, cursor moves,
-// CR LF, long runs of text), and of libvterm's screen layer on the same stream.
+// Bytes per second of the emulations on two streams, each beside libvterm's screen layer
+// on the same bytes in the same run: real board art (every file in bench/art/, as boards
+// send them) and generated board output (colours, cursor moves, CR LF, runs of text).
+//
+// `emulation_bench --once=NAME` feeds one stream once through one interpreter and
+// nothing else, for instruction counts under callgrind (bench/callgrind.sh):
+// NAME is an interpreter (ansibbs, ansi, avatar, vterm, or none for the set-up alone), a
+// dash and a stream (art or synthetic).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board_stream.h"
 #include "emulation/emulations.h"
@@ -18,49 +30,95 @@
 namespace quillon {
 namespace {
 
-void RunOurs(benchmark::State& state, TerminalType type, bool avatar) {
-  const std::string stream = BoardStream(avatar);
+// Every art file (*.ans) of bench/art/, in name order, one after the other.
+const std::string& ArtStream() {
+  static const std::string art = [] {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(__FILE__).parent_path() / "art";
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".ans") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& f : files) {
+      std::ifstream in(f, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      all += s.str();
+    }
+    return all;
+  }();
+  return art;
+}
+
+const std::string& Synthetic(bool avatar) {
+  static const std::string ansi = BoardStream(false), avt = BoardStream(true);
+  return avatar ? avt : ansi;
+}
+
+struct Ours {
   FakePlatform fp;
-  fp.console.SetWindow(1, 1, 80, 24);
-  // As in the program, the lines that scroll off are kept.
   Scrollback kept;
-  fp.console.AttachScrollback(&kept, fp.console.viewport());
-  Emulations emu(fp.platform);
-  emu.SelectEmulation(type);
+  Emulations emu{fp.platform};
   std::size_t captured = 0;
-  for (auto _ : state) {
+
+  explicit Ours(TerminalType type) {
+    fp.console.SetWindow(1, 1, 80, 24);
+    // As in the program, the lines that scroll off are kept.
+    fp.console.AttachScrollback(&kept, fp.console.viewport());
+    fp.speaker.audible = false;
+    emu.SelectEmulation(type);
+  }
+  void Feed(const std::string& stream) {
     for (char c : stream) {
       emu.EmuPutChar(static_cast<std::uint8_t>(c));
       captured += emu.EmuCaptureText().size();
       if (emu.EmuReplyPending()) emu.EmuTakeReply();
     }
   }
-  benchmark::DoNotOptimize(captured);
+};
+
+void RunOurs(benchmark::State& state, TerminalType type, const std::string& stream) {
+  Ours o(type);
+  for (auto _ : state) o.Feed(stream);
+  benchmark::DoNotOptimize(o.captured);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * stream.size());
 }
 
-void Tty(benchmark::State& s) { RunOurs(s, terminal::Tty, false); }
-void Ansi(benchmark::State& s) { RunOurs(s, terminal::Ansi, false); }
-void Avatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, true); }
+void Tty(benchmark::State& s) { RunOurs(s, terminal::Tty, Synthetic(false)); }
+void Ansi(benchmark::State& s) { RunOurs(s, terminal::Ansi, Synthetic(false)); }
+void Avatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, Synthetic(true)); }
+void ArtAnsiBbs(benchmark::State& s) { RunOurs(s, terminal::AnsiBbs, ArtStream()); }
+void ArtAvatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, ArtStream()); }
 BENCHMARK(Tty);
 BENCHMARK(Ansi);
 BENCHMARK(Avatar);
+BENCHMARK(ArtAnsiBbs);
+BENCHMARK(ArtAvatar);
 
 #ifdef QUILLON_HAVE_VTERM
-void Vterm(benchmark::State& state) {
-  const std::string stream = BoardStream(false);
+struct Vterm {
   VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 0);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  for (auto _ : state) vterm_input_write(vt, stream.data(), stream.size());
-  vterm_free(vt);
+  Vterm() {
+    vterm_set_utf8(vt, 0);
+    vterm_screen_reset(vterm_obtain_screen(vt), 1);
+  }
+  ~Vterm() { vterm_free(vt); }
+  void Feed(const std::string& stream) { vterm_input_write(vt, stream.data(), stream.size()); }
+};
+
+void RunVterm(benchmark::State& state, const std::string& stream) {
+  Vterm v;
+  for (auto _ : state) v.Feed(stream);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * stream.size());
 }
-BENCHMARK(Vterm);
+void VtermSynthetic(benchmark::State& s) { RunVterm(s, Synthetic(false)); }
+void ArtVterm(benchmark::State& s) { RunVterm(s, ArtStream()); }
+BENCHMARK(VtermSynthetic);
+BENCHMARK(ArtVterm);
 #endif
 
-// The console report, plus the ANSI to libvterm ratio at the end. With repetitions the
+// The console report, plus the ratios to libvterm at the end. With repetitions the
 // medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -75,21 +133,46 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> rates;
 };
 
+void PrintRatios(const std::map<std::string, double>& r, const char* title, const char* vterm,
+                 std::initializer_list<const char*> ours) {
+  if (!r.count(vterm) || r.at(vterm) <= 0) return;
+  std::printf("%s: libvterm screen %.1f MB/s\n", title, r.at(vterm) / 1e6);
+  for (const char* name : ours)
+    if (r.count(name))
+      std::printf("  %-10s %.1f MB/s, %.2f x libvterm\n", name, r.at(name) / 1e6,
+                  r.at(name) / r.at(vterm));
+}
+
+int Once(const std::string& name) {
+  const bool art = name.ends_with("-art");
+  const std::string& stream = art ? ArtStream() : Synthetic(name.starts_with("avatar"));
+  std::fprintf(stderr, "%s: %zu bytes\n", name.c_str(), stream.size());
+  if (name.starts_with("vterm")) {
+#ifdef QUILLON_HAVE_VTERM
+    Vterm v;
+    v.Feed(stream);
+#endif
+    return 0;
+  }
+  if (name.starts_with("none")) return 0;
+  Ours o(name.starts_with("avatar")    ? terminal::Avatar
+         : name.starts_with("ansibbs") ? terminal::AnsiBbs
+                                       : terminal::Ansi);
+  o.Feed(stream);
+  return o.captured == 0;
+}
+
 }  // namespace
 }  // namespace quillon
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--once=", 7) == 0) return quillon::Once(argv[i] + 7);
   benchmark::Initialize(&argc, argv);
   quillon::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& r = reporter.rates;
-  if (r.count("Vterm") && r.at("Vterm") > 0) {
-    std::printf("libvterm screen: %.1f MB/s\n", r.at("Vterm") / 1e6);
-    for (const char* name : {"Ansi", "Avatar", "Tty"})
-      if (r.count(name))
-        std::printf("%-6s %.1f MB/s, %.2f x libvterm\n", name, r.at(name) / 1e6,
-                    r.at(name) / r.at("Vterm"));
-  }
+  quillon::PrintRatios(reporter.rates, "Real art", "ArtVterm", {"ArtAnsiBbs", "ArtAvatar"});
+  quillon::PrintRatios(reporter.rates, "Generated", "VtermSynthetic", {"Ansi", "Avatar", "Tty"});
   benchmark::Shutdown();
   return 0;
 }

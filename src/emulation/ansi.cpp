@@ -42,9 +42,9 @@ AnsiEmulation::AnsiEmulation(Platform& p, MusicPlayer& music, RemoteSound& sound
 
 void AnsiEmulation::Reset() {
   state_ = State::Text;
-  prev_ = 0;
   for (auto& b : seq_) b = 0;
   index_ = 0;
+  wrapped_ = false;
   bellSilenced = false;
   reply_.Clear();
   bold_ = blink_ = false;
@@ -58,40 +58,12 @@ void AnsiEmulation::Reset() {
 void AnsiEmulation::PutSpecial(std::uint8_t b) {
   switch (state_) {
     case State::Text:
-      if (b == '[' && prev_ == 27) {
-        index_ = 1;
-        seq_[1] = '[';
-        state_ = State::Opened;
-        return;
-      }
-      prev_ = b;
-      switch (b) {
-        case 0:
-        case 27:
-          return;
-        case 7:
-          if (!bellSilenced) sound_.Bell();
-          return;
-        case 9:
-          for (int i = 0; i < 8; ++i) TeletypeWrite(console_, ' ');
-          capture_.SetRepeated(' ', 8);
-          return;
-        case 12:
-          console_.ClrScr();
-          return;
-        default:  // BS, CR and LF included
-          TeletypeWrite(console_, b);
-          capture_.Set(static_cast<char>(b));
-          return;
-      }
-    case State::Opened:
-      if (b == 'M') {
-        state_ = State::Music;
-        music_.StartTune();
-        return;
-      }
-      state_ = State::Sequence;
-      Collect(b);
+      TextControl(b);
+      return;
+    case State::Escape:  // "[" opens a sequence (PutChar)
+      // Any other byte drops the ESC and is handled as it is (ESC ESC [ still opens).
+      state_ = State::Text;
+      PutChar(b);
       return;
     case State::Sequence:
       Collect(b);
@@ -99,7 +71,6 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
     case State::Music:
       if (b < 32) {
         state_ = State::Text;
-        prev_ = 0;
         index_ = 0;
         sound_.speaker().Silence();
       } else if (!bellSilenced) {
@@ -109,14 +80,40 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
   }
 }
 
+void AnsiEmulation::TextControl(std::uint8_t b) {
+  switch (b) {
+    case 0:
+      return;
+    case 7:
+      if (!bellSilenced) sound_.Bell();
+      return;
+    case 9:
+      for (int i = 0; i < 8; ++i) TeletypeWrite(console_, ' ');
+      capture_.SetRepeated(' ', 8);
+      return;
+    case 12:
+      console_.ClrScr();
+      return;
+    default:  // BS, CR and LF included
+      TeletypeWrite(console_, b);
+      capture_.Set(static_cast<char>(b));
+      return;
+  }
+}
+
 // Every byte up to the final one (40h..7Eh) is collected, control characters included.
 void AnsiEmulation::Collect(std::uint8_t b) {
+  if (b == 'M' && index_ == 1 && !wrapped_) {  // right after the "[": a tune
+    state_ = State::Music;
+    music_.StartTune();
+    return;
+  }
   seq_[++index_] = b;
+  if (index_ == 0) wrapped_ = true;
   if (b < 0x40 || b > 0x7E) return;
   Execute(b);
   index_ = 0;
   state_ = State::Text;
-  prev_ = 0;
 }
 
 void AnsiEmulation::Execute(std::uint8_t final) {
@@ -126,6 +123,35 @@ void AnsiEmulation::Execute(std::uint8_t final) {
   --index_;                // off the final byte
   area_ = AreaOf(video_);  // 25 or 50 lines may have changed since the last one
   (this->*h)(console_.WhereX(), console_.WhereY());
+}
+
+// Read from the start, each value is the same as taken from the end (digits times
+// powers of ten, modulo 256); a sequence that overwrote its beginning is read from the
+// end, where its bytes are in order.
+int AnsiEmulation::Parameters(std::uint8_t* out, int max) {
+  if (wrapped_) {
+    std::uint8_t popped[256];
+    int count = 0;
+    do {
+      popped[count++] = Pop(false);
+    } while (index_ != 0 && count < 256);
+    for (int i = 0; i < max && i < count; ++i) out[i] = popped[count - 1 - i];
+    return count;
+  }
+  int count = 0;
+  std::uint8_t value = 0;
+  for (int i = 2; i <= index_; ++i) {
+    const std::uint8_t b = seq_[i];
+    if (b == ';') {
+      if (count < max) out[count] = value;
+      ++count;
+      value = 0;
+    } else {
+      value = static_cast<std::uint8_t>(value * 10 + (b - 48));
+    }
+  }
+  if (count < max) out[count] = value;
+  return count + 1;
 }
 
 std::uint8_t AnsiEmulation::Pop(bool defaultOne) { return PopParameter(seq_, index_, defaultOne); }
@@ -211,14 +237,10 @@ void AnsiEmulation::EraseInLine(int x, int y) {
 }
 
 void AnsiEmulation::SelectGraphicRendition(int, int) {
-  std::uint8_t values[256];
-  int count = 0;
-  do {
-    values[count++] = Pop(false);
-  } while (index_ != 0 && count < 256);
-  // Popped last first; apply in the order sent, the first 16 only.
-  const int last = count > 16 ? count - 16 : 0;
-  for (int i = count - 1; i >= last; --i) {
+  std::uint8_t values[16];  // the first 16 apply, in the order sent
+  int count = Parameters(values, 16);
+  if (count > 16) count = 16;
+  for (int i = 0; i < count; ++i) {
     const std::uint8_t n = values[i];
     if (n == 0) {
       console_.SetTextAttr(7);

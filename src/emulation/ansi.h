@@ -21,11 +21,28 @@ class AnsiEmulation {
   // Everything to its initial state; rereads the area size; resets the music player.
   void Reset();
   void PutChar(std::uint8_t b) {
-    // Most of a board's output is plain text: keep that path short and inline.
-    if (state_ == State::Text && b > 27 && b != '[') {
-      prev_ = b;
-      TeletypeWrite(console_, b);
-      capture_.Set(static_cast<char>(b));
+    // A board's output is plain text and the parameters of colour sequences: keep both
+    // paths short and inline.
+    if (state_ == State::Text) {
+      if (b > 27) {
+        TeletypeWrite(console_, b);
+        capture_.Set(static_cast<char>(b));
+        return;
+      }
+      if (b == 27) {
+        state_ = State::Escape;
+        return;
+      }
+    } else if (state_ == State::Sequence) {
+      if ((b < 0x40 || b > 0x7E) && index_ != 255) {
+        seq_[++index_] = b;
+        return;
+      }
+    } else if (state_ == State::Escape && b == '[') {
+      index_ = 1;
+      seq_[1] = '[';
+      wrapped_ = false;
+      state_ = State::Sequence;
       return;
     }
     PutSpecial(b);
@@ -44,11 +61,15 @@ class AnsiEmulation {
   using Handler = void (AnsiEmulation::*)(int x, int y);
   static const std::array<Handler, 63> kHandlers;
 
-  // Opened: right after ESC [, where "M" starts a tune.
-  enum class State : std::uint8_t { Text, Opened, Sequence, Music };
+  // Escape: after an ESC, which only a "[" makes more than nothing; Sequence: after
+  // ESC [, where "M" as the first byte starts a tune.
+  enum class State : std::uint8_t { Text, Escape, Sequence, Music };
 
   void PutSpecial(std::uint8_t b);
   void Collect(std::uint8_t b);
+  void TextControl(std::uint8_t b);
+  // The parameters in the order sent (at most max of them); how many there were.
+  int Parameters(std::uint8_t* out, int max);
   void Execute(std::uint8_t final);
   std::uint8_t Pop(bool defaultOne);
   void Goto(int x, int y);
@@ -73,9 +94,9 @@ class AnsiEmulation {
   MusicPlayer& music_;
 
   State state_ = State::Text;
-  std::uint8_t prev_ = 0;
   std::uint8_t seq_[256] = {};
   std::uint8_t index_ = 0;  // wraps from 255 to 0 by design
+  bool wrapped_ = false;    // this sequence has overwritten its own beginning
   Reply reply_;
   bool bold_ = false;
   bool blink_ = false;
