@@ -285,7 +285,7 @@ void SetupDialogs::TermDefaults(ConfigBlock& block) {
                         kTerminal[] = "Terminal     : ", kRedial[] = "Redial time  : ";
   auto terminalName = [&] {
     return r.Terminal >= terminal::Debug && r.Terminal <= terminal::External
-               ? std::string(kTerminalNames[r.Terminal])
+               ? std::string(TerminalInfo(r.Terminal).name)
                : std::string();
   };
   std::string redial = IntToStr(r.RedialTime.get());

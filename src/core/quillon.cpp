@@ -85,10 +85,8 @@ void Quillon::AttachTransfers() {
 void Quillon::TerminalArea() { quillon::TerminalArea(p_.console, p_.video, session_); }
 
 void Quillon::TellLineAboutTerminal() {
-  static constexpr const char* kTelnetNames[9] = {"ANSI", "DUMB",  "DUMB", "ANSI", "ANSI",
-                                                  "ANSI", "VT100", "VT52", "ANSI"};
-  const std::uint8_t t = session_.terminalType <= 8 ? session_.terminalType : 0;
-  p_.fossil.SetTerminalInfo(session_.port, kTelnetNames[t], p_.video.Rows());
+  p_.fossil.SetTerminalInfo(session_.port, TerminalInfo(session_.terminalType).telnetName,
+                            p_.video.Rows());
   p_.fossil.SetLocalEcho(session_.port, config_.rec().NoConnectEcho.get());
 }
 

@@ -13,8 +13,7 @@ constexpr char kBar = '\xB3';
 }  // namespace
 
 std::string_view StatusTerminalName(std::uint8_t terminalType) {
-  // Terminal types run from 1 to 8.
-  return terminalType >= 1 && terminalType <= 8 ? kTerminalNames[terminalType] : "         ";
+  return TerminalInfo(terminalType).name;  // blanks for a value that is no type
 }
 
 void DrawStatusLine(WindowManager& wm, const SessionState& s, std::string_view entryName) {

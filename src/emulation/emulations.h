@@ -23,15 +23,29 @@ inline constexpr TerminalType Debug = 1, Tty = 2, AnsiBbs = 3, Ansi = 4, Avatar 
                               Vt52 = 7, External = 8;
 }
 
-// Indexed by type (entry 0 unused).
-inline constexpr const char* kTerminalNames[9] = {
-    "",          "DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
-    "AVATAR/0+", "VT100    ", "VT52 (?) ", "EXTERNAL ",
+// What the program shows and tells for one terminal type.
+struct TerminalTypeInfo {
+  const char* name;        // 9 characters, blank-padded: status line, information screen
+  const char* label;       // the menu item, "~" before the hot letter
+  char hotKey;             // the menu's hot key
+  const char* telnetName;  // the terminal type a telnet board is told
 };
-inline constexpr const char* kTerminalLabels[9] = {
-    "", "~Debug", "~TTY", "ANSI ~BBS", "~ANSI", "a~Vatar/0+", "VT~100", "VT~52 (!)", "~External",
+
+// Indexed by type; entry 0 stands for a value that is no type.
+inline constexpr TerminalTypeInfo kTerminalTypes[9] = {
+    {"         ", "", 0, "ANSI"},
+    {"DEBUG    ", "~Debug", 'D', "DUMB"},
+    {"TTY      ", "~TTY", 'T', "DUMB"},
+    {"ANSI BBS ", "ANSI ~BBS", 'B', "ANSI"},
+    {"ANSI     ", "~ANSI", 'A', "ANSI"},
+    {"AVATAR/0+", "a~Vatar/0+", 'V', "ANSI"},
+    {"VT100    ", "VT~100", '1', "VT100"},
+    {"VT52 (?) ", "VT~52 (!)", '5', "VT52"},
+    {"EXTERNAL ", "~External", 'E', "ANSI"},
 };
-inline constexpr char kTerminalHotKeys[9] = {0, 'D', 'T', 'B', 'A', 'V', '1', '5', 'E'};
+inline constexpr const TerminalTypeInfo& TerminalInfo(std::uint8_t type) {
+  return kTerminalTypes[type >= 1 && type <= 8 ? type : 0];
+}
 inline constexpr std::uint16_t kTerminalMenuBase = 900;  // command number = 900 + type
 
 class Emulations {
@@ -44,10 +58,18 @@ class Emulations {
   // Resets the music player; every remote bell (and ANSI music) on or off.
   void SetRemoteBell(bool enabled);
   TerminalType current() const { return current_; }
-  const char* CurrentName() const { return kTerminalNames[current_]; }
+  const char* CurrentName() const { return TerminalInfo(current_).name; }
 
   // The hooks.
   void EmuPutChar(std::uint8_t b) {
+    if (putChar_ == Unit::Ansi) {  // the most common ones ahead of the rest
+      ansi_.PutChar(b);
+      return;
+    }
+    if (putChar_ == Unit::Avatar) {
+      avatar_.PutChar(b);
+      return;
+    }
     switch (putChar_) {
       case Unit::Ansi:
         ansi_.PutChar(b);
@@ -73,6 +95,8 @@ class Emulations {
   }
   // The clean text since the last call (at most 255 bytes), readable until the next byte.
   std::string_view EmuCaptureText() {
+    if (capture_ == Unit::Ansi) return ansi_.CaptureText();
+    if (capture_ == Unit::Avatar) return avatar_.CaptureText();
     switch (capture_) {
       case Unit::Ansi:
         return ansi_.CaptureText();
@@ -87,6 +111,8 @@ class Emulations {
     }
   }
   bool EmuReplyPending() const {
+    if (replyPending_ == Unit::Ansi) return ansi_.ReplyPending();
+    if (replyPending_ == Unit::Avatar) return avatar_.ReplyPending();
     switch (replyPending_) {
       case Unit::Ansi:
         return ansi_.ReplyPending();

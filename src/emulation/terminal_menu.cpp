@@ -14,7 +14,7 @@ TerminalMenu::TerminalMenu() {
   MenuAdd("Terminaltypes", 0, 0, menukind::Title, nullptr, menu_);
   MenuAdd("\xC4", 0, 0, menukind::Title, nullptr, menu_);
   for (TerminalType t = terminal::Debug; t <= terminal::External; ++t)
-    MenuAdd(kTerminalLabels[t], static_cast<std::uint8_t>(kTerminalHotKeys[t]), t,
+    MenuAdd(TerminalInfo(t).label, static_cast<std::uint8_t>(TerminalInfo(t).hotKey), t,
             menukind::Command, nullptr, menu_);
   MenuFinish(menu_);
 }

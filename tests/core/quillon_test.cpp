@@ -451,5 +451,18 @@ TEST(MainLoop, ChatFromTheBoardAndFromTheCommand) {
   EXPECT_EQ(l.fake.fossil.sent(), "hi");
 }
 
+// Each terminal type tells a telnet board its own name; the rows are the screen's.
+TEST(MainLoop, TheLineIsToldTheTerminalTypesName) {
+  const char* names[] = {"DUMB", "DUMB", "ANSI", "ANSI", "ANSI", "VT100", "VT52", "ANSI"};
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  for (std::uint8_t type = 1; type <= 8; ++type) {
+    l.q.session().terminalType = type;
+    ASSERT_TRUE(l.q.ApplyConfiguration(false));
+    EXPECT_EQ(l.fake.fossil.terminalName, names[type - 1]) << int(type);
+    EXPECT_EQ(l.fake.fossil.terminalRows, 25);
+  }
+}
+
 }  // namespace
 }  // namespace quillon

@@ -31,22 +31,30 @@ TEST(TerminalMenuTest, BuiltWithTitleSeparatorAndTheEightTypes) {
   EXPECT_EQ(m.ValueBase, kTerminalMenuBase);
   EXPECT_EQ(m.Items[0].Text.substr(0, 13), "Terminaltypes");
   EXPECT_EQ(m.Items[1].Text, std::string(m.Width - 2, '\xC4'));
-  // The lines as shown (padded to the menu's width), hot keys and values.
+  // The lines as shown (padded to the menu's width), hot keys, values and the names on
+  // the status line and the information screen.
   const struct {
     const char* text;
     char hotKey;
     int value;
+    const char* name;
   } types[] = {
-      {"~Debug        ", 'D', 901}, {"~TTY          ", 'T', 902}, {"ANSI ~BBS     ", 'B', 903},
-      {"~ANSI         ", 'A', 904}, {"a~Vatar/0+    ", 'V', 905}, {"VT~100        ", '1', 906},
-      {"VT~52 (!)     ", '5', 907}, {"~External     ", 'E', 908},
+      {"~Debug        ", 'D', 901, "DEBUG    "}, {"~TTY          ", 'T', 902, "TTY      "},
+      {"ANSI ~BBS     ", 'B', 903, "ANSI BBS "}, {"~ANSI         ", 'A', 904, "ANSI     "},
+      {"a~Vatar/0+    ", 'V', 905, "AVATAR/0+"}, {"VT~100        ", '1', 906, "VT100    "},
+      {"VT~52 (!)     ", '5', 907, "VT52 (?) "}, {"~External     ", 'E', 908, "EXTERNAL "},
   };
   for (TerminalType t = terminal::Debug; t <= terminal::External; ++t) {
+    SCOPED_TRACE(int(t));
     const MenuItem& item = m.Items[t + 1];
     EXPECT_EQ(item.Text, types[t - 1].text);
     EXPECT_EQ(item.HotKey, types[t - 1].hotKey);
     EXPECT_EQ(item.Value + m.ValueBase, types[t - 1].value);
     EXPECT_EQ(item.Highlighted, t == terminal::Ansi) << int(t);  // the start-up type
+  }
+  for (TerminalType t = terminal::Debug; t <= terminal::External; ++t) {
+    emu.SelectEmulation(t);
+    EXPECT_STREQ(emu.CurrentName(), types[t - 1].name);
   }
 }
 

@@ -20,6 +20,10 @@ class ScriptedFossil final : public Fossil {
   }
   void Deinit(int) override { ++deinits; }
   void SetLine(int, std::uint8_t b) override { lineByte = b; }
+  void SetTerminalInfo(int, const std::string& name, int rows) override {
+    terminalName = name;
+    terminalRows = rows;
+  }
   void Send(int, std::uint8_t b) override {
     sent_.push_back(static_cast<char>(b));
     if (responder) responder(*this, b);
@@ -72,6 +76,8 @@ class ScriptedFossil final : public Fossil {
   bool breaking = false;
   bool outputEmpty = true;  // false: a line that never takes what was sent
   std::uint8_t lineByte = 0, flowByte = 0;
+  std::string terminalName;  // what a telnet line would tell the board
+  int terminalRows = 0;
   int inits = 0, deinits = 0, dtrChanges = 0, inputPurges = 0, outputPurges = 0;
   std::function<void(ScriptedFossil&, std::uint8_t)> responder;
 
