@@ -24,7 +24,7 @@ struct Kept {
 
 TEST(ScrollbackEmulations, ThirtyThousandLinesKeepTheNewestWithAttributes) {
   for (TerminalType type : {terminal::Tty, terminal::AnsiBbs}) {
-    SCOPED_TRACE(kTerminalNames[type]);
+    SCOPED_TRACE(TerminalInfo(type).name);
     Kept k(type);
     std::string stream;
     for (int i = 1; i <= 30000; ++i)
