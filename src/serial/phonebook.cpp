@@ -383,7 +383,8 @@ void Phonebook::EditEntry(int index) {
     return n >= 1 && n < kNoIemsi ? IemsiName(n) : std::string("Not used");
   };
   auto terminalText = [&] {
-    return std::string(e.Terminal <= terminal::External ? kTerminalNames[e.Terminal] : "");
+    const std::uint8_t t = e.Terminal;
+    return std::string(t >= terminal::Debug && t <= terminal::External ? TerminalInfo(t).name : "");
   };
 
   while (!d.Leave) {
