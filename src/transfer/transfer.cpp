@@ -12,8 +12,6 @@ namespace {
 constexpr std::size_t kFieldMax = kMaxString;
 constexpr int kReadyRow = 24;
 constexpr std::int32_t kReadyTenths = 30;
-constexpr int kAlarmToneMs = 200;
-constexpr int kAlarmTones[] = {1000, 1500, 1000, 500};
 constexpr std::size_t kLogValueMax = 79;
 
 // Macro names are found without regard to case.
@@ -145,20 +143,10 @@ void Transfers::ReadyPrompt() {
   con.GotoXY(1, kReadyRow);
   con.ClrEol();
   con.Write(" Ready... Press a key...");
-  if (!c_.session.alarm) {
+  if (c_.session.alarm && c_.connectAlarm)
+    c_.connectAlarm(kReadyTenths);
+  else
     ReadKeyTimeout(p, kReadyTenths);
-    return;
-  }
-  // The tones go round until a key comes or the time is up.
-  const std::int64_t end = p.clock.MonotonicMs() + kReadyTenths * 100;
-  for (std::size_t i = 0; !p.keyboard.KeyPressed() && p.clock.MonotonicMs() < end; ++i) {
-    p.speaker.Tone(kAlarmTones[i % std::size(kAlarmTones)]);
-    const std::int64_t toneEnd = std::min(end, p.clock.MonotonicMs() + kAlarmToneMs);
-    while (!p.keyboard.KeyPressed() && p.clock.MonotonicMs() < toneEnd)
-      GiveTimeSlice(p, static_cast<int>(toneEnd - p.clock.MonotonicMs()));
-  }
-  p.speaker.Silence();
-  if (p.keyboard.KeyPressed()) ReadKeyEx(p);
 }
 
 void Transfers::Start(int slot, bool download) {

@@ -53,6 +53,8 @@ struct TransferContext {
   std::function<void()> drawStatusLine;
   // The line could not be opened again: the program must end with this exit code.
   std::function<void(int exitCode)> fatalStop;
+  // The dialer's connect alarm for the tenths given, or until a key.
+  std::function<void(std::int32_t tenths)> connectAlarm;
 };
 
 // A command line ready for its program: the text as it reads (shown on the screen) and
@@ -100,7 +102,7 @@ class Transfers {
 
  private:
   void Start(int slot, bool download);
-  // " Ready... Press a key..." with the alarm when it is on; at most 3 seconds.
+  // " Ready... Press a key..." with the connect alarm when it is on; at most 3 seconds.
   void ReadyPrompt();
 
   TransferContext c_;

@@ -31,7 +31,8 @@ struct TransferEnv : ScreenEnv {
   TriggerSet emsi, autodetect;
   int statusLines = 0, fatal = -1;
   Transfers transfers{{p, session, config, wm, log, modem, swapper, macros, emsi, autodetect,
-                       programDir, [this] { ++statusLines; }, [this](int c) { fatal = c; }}};
+                       programDir, [this] { ++statusLines; }, [this](int c) { fatal = c; },
+                       nullptr}};
 
   TransferEnv() {
     fs::create_directory(home.path / "down");
@@ -213,30 +214,20 @@ TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   EXPECT_NE(d.Log().find("DOWNLOAD: Zmodem"), std::string::npos);
 }
 
-TEST(StartDownload, ReadyAlarmRingsUntilAKeyOrThreeSeconds) {
-  for (const bool key : {false, true}) {
+TEST(StartDownload, ReadyPromptSoundsTheConnectAlarmWhenItIsOn) {
+  for (const bool alarm : {false, true}) {
     TransferEnv e;
-    e.session.alarm = true;
-    if (key) {
-      // A key after the second tone has begun ends the alarm, and is taken.
-      e.idle.steps.push_back([] {});
-      e.idle.steps.push_back([&] { e.fp.keyboard.Type('x'); });
-    }
+    e.session.alarm = alarm;
+    std::vector<std::int32_t> alarms;
+    e.transfers.context().connectAlarm = [&](std::int32_t tenths) { alarms.push_back(tenths); };
+    std::string shown;
+    e.idle.onIdle = [&] { shown = e.fp.video.Dump(); };
     const std::int64_t start = e.fp.clock.MonotonicMs();
     e.transfers.StartDownload(1);
-    const auto& ev = e.fp.speaker.events;
-    ASSERT_GE(ev.size(), 3u);
-    EXPECT_EQ(ev[0].hz, 1000);
-    EXPECT_EQ(ev[1].hz, 1500);
-    EXPECT_EQ(ev.back().hz, 0) << "silent at the end";
-    if (key) {
-      EXPECT_EQ(ev.size(), 3u);
-      EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
-    } else {
-      EXPECT_EQ(ev[2].hz, 1000);
-      EXPECT_EQ(ev[3].hz, 500);
-      EXPECT_EQ(ev.size(), 16u);  // 15 tones of 200 ms in 3 seconds
-      EXPECT_EQ(ev.back().atMs - start, 3000);
+    EXPECT_EQ(alarms, alarm ? std::vector<std::int32_t>{30} : std::vector<std::int32_t>{});
+    if (!alarm) {
+      EXPECT_NE(shown.find(" Ready... Press a key..."), std::string::npos) << shown;
+      EXPECT_GE(e.fp.clock.MonotonicMs() - start, 3000) << "waits 3 seconds for a key";
     }
   }
 }
