@@ -29,12 +29,6 @@ std::string RightAligned(const std::string& s, std::size_t n) {
   return s.size() >= n ? s : std::string(n - s.size(), ' ') + s;
 }
 
-template <std::size_t N>
-bool Equals(const PString<N>& stored, const std::string& s) {
-  const std::size_t len = std::min<std::size_t>(stored.len, N);
-  return s.size() == len && std::memcmp(stored.text, s.data(), len) == 0;
-}
-
 // Stores a secret with the bytes behind it zeroed, so no tail of an older, longer one
 // stays in the file.
 template <std::size_t N>
@@ -44,6 +38,12 @@ void SetSecret(PString<N>& field, const std::string& s) {
 }
 
 }  // namespace
+
+bool PhonebookPasswordMatches(const PhonebookHeader& header, const std::string& answer) {
+  const PString<20>& stored = header.Password;
+  const std::size_t len = std::min<std::size_t>(stored.len, stored.kCapacity);
+  return answer.size() == len && std::memcmp(stored.text, answer.data(), len) == 0;
+}
 
 PhonebookEntry NewEntry(const ConfigRecord& config) {
   PhonebookEntry e{};
@@ -137,7 +137,7 @@ bool Phonebook::UnlockPhonebook() {
   if (wm_.OpenWindow(25, 9, 34, 1, "(DialDir password)", kColourSet, w)) {
     std::string answer;
     AskSecret(2, 1, "Password : ", answer);
-    unlocked = Equals(image.header.Password, answer);
+    unlocked = PhonebookPasswordMatches(image.header, answer);
     WipeText(answer);
     wm_.CloseWindow(w);
   }

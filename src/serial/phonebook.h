@@ -22,6 +22,9 @@ inline constexpr char kPhonebookFileName[] = "Quillon.DIR";
 // type and line setting, dialling prefix 1, IEMSI record 1.
 PhonebookEntry NewEntry(const ConfigRecord& config);
 
+// The typed answer (already in upper case) is the phonebook's password.
+bool PhonebookPasswordMatches(const PhonebookHeader& header, const std::string& answer);
+
 // A phonebook without a file: every entry has the new-entry defaults with ANSI BBS.
 void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config);
 

@@ -9,6 +9,8 @@
 #include "platform/file_read.h"
 #include "platform/modem/dial_target.h"
 #include "platform/replace_file.h"
+#include "platform/secret_prompt.h"
+#include "screen/utils.h"
 #include "serial/phonebook.h"
 
 namespace quillon {
@@ -237,11 +239,21 @@ int RunImportList(const Dos& dos, const std::string& programDir, const std::stri
   else
     FillNewPhonebook(image, config.record);
   if (image.header.Locked.get()) {
-    std::fprintf(err,
-                 "quillon: the phonebook %s is locked with a password. Remove the lock in the "
-                 "phonebook (Alt-P, an empty password) to import into it.\n",
-                 bookName.c_str());
-    return 1;
+    std::string answer;
+    if (!AskSecretOnTerminal("Phonebook password: ", answer)) {
+      std::fprintf(err,
+                   "quillon: the phonebook %s is locked; its password is asked for on a "
+                   "terminal\n",
+                   bookName.c_str());
+      return 1;
+    }
+    UpperCase(answer);
+    const bool right = PhonebookPasswordMatches(image.header, answer);
+    WipeText(answer);
+    if (!right) {
+      std::fprintf(err, "quillon: wrong password entered; nothing was added\n");
+      return 2;
+    }
   }
 
   const std::string aliasName = dos.ResolveCase(programDir + kAliasFileName);

@@ -233,5 +233,33 @@ TEST(Phonebook, ImportsAnIniDialingListOnce) {
   std::filesystem::remove_all(home);
 }
 
+TEST(Phonebook, ImportIntoALockedPhonebookAsksForItsPassword) {
+  const std::string home = NewHome();
+  ASSERT_FALSE(home.empty());
+  PhonebookImage image{};
+  image.header.Locked = true;
+  image.header.Password = "SECRET";
+  WriteImage(home, image);
+  std::ofstream(home + "boards.ini") << "[Board]\nAddress=bbs.example.org\n";
+  SessionOptions o;
+  o.args = {"--import-list", home + "boards.ini"};
+  o.home = home;
+  TmuxSession s(o);
+  ASSERT_TRUE(s.WaitFor("Phonebook password:")) << s.Screen();
+  s.Type("secret");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitExit()) << s.Screen();
+  EXPECT_EQ(s.ExitCode(), 0) << s.Screen();
+  EXPECT_NE(s.Screen().find("1 added"), std::string::npos) << s.Screen();
+  EXPECT_EQ(s.Screen().find("secret"), std::string::npos) << s.Screen();
+  const std::string dir = s.ReadHomeFile("Quillon.DIR");
+  ASSERT_EQ(dir.size(), sizeof(PhonebookImage));
+  EXPECT_EQ(dir.substr(0, 8), std::string("\x01\x06SECRET"));
+  EXPECT_EQ(dir.substr(22 + 22, 16),
+            "\x0F"
+            "bbs.example.org");
+  std::filesystem::remove_all(home);
+}
+
 }  // namespace
 }  // namespace quillon::e2e
