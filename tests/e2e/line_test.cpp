@@ -113,11 +113,14 @@ TEST(Line, CommandModeCallsAndHangUpOnTheFactoryModem) {
   ASSERT_TRUE(s.WaitFor("* OffLine *")) << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return stops() == 1; })) << s.ReadHomeFile("Quillon.log");
 
-  // Alt-H during a call ends it at once and logs it once, with its real length.
-  InetdPeer second(s.home(), {"/usr/sbin/telnetd", "-h", "-E", board});
-  ASSERT_GT(second.port(), 0);
-  s.Type("ATDT 127.0.0.1:" + std::to_string(second.port()) + "\r");
-  ASSERT_TRUE(s.WaitFor("WELCOME to the test board")) << s.Screen();
+  // Alt-H during a call to a local board over plain TCP ends it at once and logs it once,
+  // with its real length.
+  InetdPeer local(s.home(), {TmuxSession::PeerPath("e2e_board")});
+  ASSERT_GT(local.port(), 0);
+  s.Type("ATDT raw:127.0.0.1:" + std::to_string(local.port()) + "\r");
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
+  s.Type("hi\r");
+  ASSERT_TRUE(s.WaitFor("You said: [hi]")) << s.Screen();
   s.Key("M-h");
   ASSERT_TRUE(s.WaitUntil([&] { return stops() == 2; }, 2000)) << s.ReadHomeFile("Quillon.log");
   ASSERT_TRUE(s.WaitFor("* OffLine *")) << s.Screen();
@@ -345,6 +348,12 @@ TEST(Line, SshCallIsUsable) {
   }
   s.Type("exit\r");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+  // ssh's own messages read as on any terminal, each on a row of its own.
+  s.Type(std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:1\r");
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return Rows(s.Screen(), "ssh: connect to host 127.0.0.1 port 1: Connection refused") == 1;
+  })) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "NO CARRIER") == 1; })) << s.Screen();
   std::filesystem::remove_all(dir);
 }
 
