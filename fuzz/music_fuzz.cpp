@@ -6,13 +6,15 @@
 #include <cstdlib>
 
 #include "emulation/music.h"
+#include "emulation/remote_sound.h"
 #include "fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;
-  VirtualClock clock;
-  RecordingSpeaker speaker(clock);
-  MusicPlayer music(speaker, clock);
+  FakePlatform fp;
+  RecordingSpeaker& speaker = fp.speaker;
+  RemoteSound sound(fp.platform);
+  MusicPlayer music(sound);
   music.Reset();
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] < 32) {
