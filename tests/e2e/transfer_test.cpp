@@ -237,6 +237,33 @@ TEST(Transfers, ThreeTaggedFilesGoUpInOneBatch) {
             t.root + "up/a.bin\r\n" + t.root + "up/b.bin\r\n" + t.root + "up/c.bin\r\n");
 }
 
+// The directory command: Alt-F asks for a directory and browses it with its descriptions;
+// Esc puts the terminal screen back.
+TEST(Transfers, DirectoryCommandBrowsesWithDescriptions) {
+  Tree t;
+  t.Write("up/report-with-a-long-name.txt", std::string(3000, 'r'));
+  t.Write("up/DESCRIPT.ION", "REPORT-WITH-A-LONG-NAME.TXT The yearly report\r\n");
+  fs::create_directory(t.root + "up/ARCHIVE");
+  TmuxSession s(PtyBoard(t));
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Key("M-f");
+  ASSERT_TRUE(s.WaitFor("(Which directory?)")) << s.Screen();
+  s.Type(t.root + "up");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("(Directory)")) << s.Screen();
+  EXPECT_TRUE(s.WaitFor("report-with-     2Kb The yearly report")) << s.Screen();
+  const std::string screen = s.Screen();
+  EXPECT_LT(screen.find("ARCHIVE        <DIR>"), screen.find("report-with-")) << screen;
+  EXPECT_EQ(screen.find("DESCRIPT.ION"), std::string::npos) << screen;
+  s.Key("Escape");
+  ASSERT_TRUE(TmuxSession::WaitUntil([&] {
+    return s.Screen().find("(Directory)") == std::string::npos;
+  })) << s.Screen();
+  EXPECT_NE(s.Screen().find("Welcome to the Quillon transfer board"), std::string::npos)
+      << s.Screen();
+}
+
 // The pid of a child of parent named name, or 0.
 int ChildNamed(int parent, const std::string& name) {
   std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
