@@ -12,43 +12,15 @@
 #include <stdexcept>
 
 #include "base/pending_features.h"
-#include "fake_platform.h"
+#include "key_script.h"
 #include "platform/cp437.h"
-#include "step_idle.h"
+#include "screen_env.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// "abc<Enter><Down>" style key scripts.
-void Script(ScriptedKeyboard& kb, std::string_view keys) {
-  static const struct {
-    const char* name;
-    bool extended;
-    std::uint8_t code;
-  } kNames[] = {
-      {"Enter", false, 13},     {"Esc", false, 27},           {"^Y", false, 25},
-      {"Up", true, scan::Up},   {"Down", true, scan::Down},   {"PgDn", true, scan::PgDn},
-      {"End", true, scan::End}, {"Right", true, scan::Right},
-  };
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] != '<') {
-      kb.Type(static_cast<std::uint8_t>(keys[i]));
-      continue;
-    }
-    const std::size_t end = keys.find('>', i);
-    const std::string_view name = keys.substr(i + 1, end - i - 1);
-    bool found = false;
-    for (const auto& n : kNames) {
-      if (name != n.name) continue;
-      n.extended ? kb.Extended(n.code) : kb.Type(n.code);
-      found = true;
-    }
-    if (!found) throw std::invalid_argument(std::string(name));
-    i = end;
-  }
-}
 
 std::string Golden(const std::string& name) {
   std::ifstream f(std::string(QUILLON_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
@@ -57,19 +29,14 @@ std::string Golden(const std::string& name) {
   return text.str();
 }
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+struct Env : ScreenEnv {
   FieldEditor fields{wm};
   Configuration config;
   Emulations emu{p};
-  std::string dir;
+  TempDir tmp{"setup"};
+  const std::string dir = tmp.dir();
   std::map<std::string, std::string> env;
-  SetupDialogs dialogs{wm, fields, config, emu, PortMap(MakeDir(), [this](const char* name) {
+  SetupDialogs dialogs{wm, fields, config, emu, PortMap(dir, [this](const char* name) {
                          auto it = env.find(name);
                          return it == env.end() ? nullptr : it->second.c_str();
                        })};
@@ -84,13 +51,7 @@ struct Env {
     r.UploadDir = "/tmp/";
     r.CaptureFileName = "/home/user/QUILLON.CAP";
   }
-  ~Env() { fs::remove_all(dir); }
-  const std::string& MakeDir() {
-    char tmpl[] = "/tmp/quillon-setup-XXXXXX";
-    dir = std::string(mkdtemp(tmpl)) + "/";
-    return dir;
-  }
-  void Keys(std::string_view k) { Script(fp.keyboard, k); }
+  void Keys(std::string_view k) { TypeKeys(fp.keyboard, k); }
   std::string Screen() const { return Cp437ToUtf8(fp.video.Dump()); }
   // At each wait in turn: look at the screen, then type the keys.
   void Steps(std::vector<std::string> keys, std::vector<std::string>* screens = nullptr) {

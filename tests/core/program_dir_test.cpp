@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_dir.h"
+
 namespace quillon {
 namespace {
 
@@ -20,20 +22,18 @@ std::string Read(const fs::path& p) {
 }
 
 TEST(ProgramDir, MadeFromQuillonHomeAndEndsInASlash) {
-  char tmpl[] = "/tmp/quillon-home-XXXXXX";
-  const std::string base = mkdtemp(tmpl);
-  const std::string home = base + "/new/home";
+  TempDir tmp{"home"};
+  const std::string home = tmp.dir() + "new/home";
   setenv("QUILLON_HOME", home.c_str(), 1);
   Dos dos;
   EXPECT_EQ(FindProgramDir(dos), home + "/");
   EXPECT_TRUE(fs::is_directory(home));
   unsetenv("QUILLON_HOME");
-  fs::remove_all(base);
 }
 
 TEST(ProgramDir, SeedingAddsMissingFilesAndKeepsTheUsersOwn) {
-  char tmpl[] = "/tmp/quillon-seed-XXXXXX";
-  const fs::path base = mkdtemp(tmpl);
+  TempDir tmp{"seed"};
+  const fs::path& base = tmp.path;
   fs::create_directories(base / "data");
   fs::create_directories(base / "home");
   std::ofstream(base / "data" / "QUILLON.KEY") << "F10 @@\r\n";
@@ -44,7 +44,6 @@ TEST(ProgramDir, SeedingAddsMissingFilesAndKeepsTheUsersOwn) {
   EXPECT_EQ(Read(base / "home" / "quillon.key"), "mine\r\n");
   EXPECT_FALSE(fs::exists(base / "home" / "QUILLON.KEY"));
   EXPECT_EQ(Read(base / "home" / "Quillon.Hlp"), "help\r\n");
-  fs::remove_all(base);
 }
 
 }  // namespace

@@ -9,32 +9,14 @@
 #include "fake_platform.h"
 #include "iemsi/iemsi_packets.h"
 #include "isi_text.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/quillon-test-XXXXXX";
-    path_ = std::string(mkdtemp(tmpl)) + "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string Read(const std::string& name) const {
-    std::ifstream f(path_ + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string path_;
-};
-
 struct Loop {
   explicit Loop(std::vector<std::string> words = {"/O"})
-      : q(fake, CommandLine(std::move(words)), dir.path()) {}
+      : q(fake, CommandLine(std::move(words)), dir.dir()) {}
   // A first start opens Term. defaults (left with Esc); start-up ends with the greeting
   // window, which waits for a key.
   int Start() {
@@ -43,7 +25,7 @@ struct Loop {
     return q.Startup();
   }
   void LeaveFirstStart() {
-    if (!std::filesystem::exists(dir.path() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
+    if (!std::filesystem::exists(dir.dir() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
   }
   // Runs turns until nothing is left to do.
   void Drain() {
@@ -51,7 +33,7 @@ struct Loop {
     }
   }
   FakePlatform fake;
-  TempDir dir;
+  TempDir dir{"quillon"};
   Quillon q;
 };
 
@@ -147,14 +129,14 @@ TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
 // key definition's "[PASSWORD]" is the current entry's password.
 TEST(MainLoop, StartStringRunsTheDriverAndPasswordComesFromTheEntry) {
   Loop l;
-  std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\nF2 pw=[PASSWORD]|\r\n";
+  std::ofstream(l.dir.dir() + "QUILLON.KEY") << "F10 @@\r\nF2 pw=[PASSWORD]|\r\n";
   ASSERT_EQ(l.Start(), -1);
   ProtocolDef& zmodem = l.q.config().block.protocols[0];
   zmodem.MenuName = "~Zmodem";
   zmodem.DriverProgram = "/bin/true";
   zmodem.DownloadCmd = "rz -b";
   zmodem.AutoDetect = "**^XB00";
-  l.q.config().rec().DownloadDir = l.dir.path();
+  l.q.config().rec().DownloadDir = l.dir.dir();
   l.q.menus().BuildProtocolMenus(true);
   l.fake.fossil.carrier = true;
   l.fake.fossil.Say(
@@ -163,7 +145,7 @@ TEST(MainLoop, StartStringRunsTheDriverAndPasswordComesFromTheEntry) {
   l.Drain();
   ASSERT_EQ(l.fake.child.requests.size(), 1u);
   EXPECT_EQ(l.fake.child.requests[0].argv, (std::vector<std::string>{"/bin/true", "rz", "-b"}));
-  EXPECT_EQ(l.fake.child.requests[0].workDir, l.dir.path());
+  EXPECT_EQ(l.fake.child.requests[0].workDir, l.dir.dir());
   EXPECT_NE(l.dir.Read("Quillon.log").find("DOWNLOAD: Zmodem"), std::string::npos);
 
   l.q.currentEntry().Password = "secret";
@@ -193,7 +175,7 @@ TEST(Startup, SurvivesAnyConfigurationFile) {
   for (const Case& c : cases) {
     Loop l;
     if (!c.cfg.empty()) {
-      std::ofstream(l.dir.path() + "Quillon.cfg", std::ios::binary) << c.cfg;
+      std::ofstream(l.dir.dir() + "Quillon.cfg", std::ios::binary) << c.cfg;
     }
     const int code = l.Start();
     if (c.port == l.fake.fossil.existingPort) {
@@ -242,14 +224,14 @@ TEST(MainLoop, FailedSaveLogsTheFileAndTheReason) {
   Loop l;
   ASSERT_EQ(l.Start(), -1);
   // A directory where the new file would be written first: the save cannot go on.
-  std::filesystem::create_directory(l.dir.path() + "Quillon.cfg.tmp");
+  std::filesystem::create_directory(l.dir.dir() + "Quillon.cfg.tmp");
   l.q.config().rec().Changed = true;
   l.fake.keyboard.Extended(0x3F);    // F5, no definition
   l.fake.keyboard.Type(key::Enter);  // closes the error box
   l.Drain();
   EXPECT_EQ(l.fake.keyboard.Pending(), 0u);
   const std::string log = l.dir.Read("Quillon.log");
-  EXPECT_NE(log.find("  Couldn't save the updated CFG file. " + l.dir.path() +
+  EXPECT_NE(log.find("  Couldn't save the updated CFG file. " + l.dir.dir() +
                      "Quillon.cfg.tmp: File exists\r\n"),
             std::string::npos)
       << log;
@@ -270,7 +252,7 @@ TEST(Stop, EndsInOrderFromEveryWait) {
   };
   for (const Case& c : cases) {
     Loop l;
-    std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\n";
+    std::ofstream(l.dir.dir() + "QUILLON.KEY") << "F10 @@\r\n";
     l.LeaveFirstStart();
     for (std::uint16_t k : c.keys) l.fake.keyboard.PushWord(k);
     l.fake.idle.stop = true;
@@ -289,7 +271,7 @@ TEST(Stop, EndsInOrderFromEveryWait) {
 TEST(Stop, EndsInOrderFromTheSetupDialogs) {
   for (const bool firstStart : {true, false}) {
     Loop l;
-    std::ofstream(l.dir.path() + "QUILLON.KEY") << "F10 @@\r\n";
+    std::ofstream(l.dir.dir() + "QUILLON.KEY") << "F10 @@\r\n";
     if (!firstStart) {
       l.LeaveFirstStart();
       const std::uint16_t toggles[] = {key::Enter, 0x4400, 'O', 'T'};  // Options, Toggles
@@ -370,8 +352,8 @@ TEST(MainLoop, AKeyTypedDuringATuneIsHandled) {
   } idle(fake);
   Platform p{fake.clock, fake.video,   fake.console, fake.keyboard, fake.fossil,
              idle,       fake.speaker, fake.child,   fake.dos};
-  TempDir dir;
-  Quillon q(p, CommandLine({"/O"}), dir.path());
+  TempDir dir{"quillon"};
+  Quillon q(p, CommandLine({"/O"}), dir.dir());
   fake.keyboard.Type(key::Esc);  // the first-start dialog
   fake.keyboard.Type(key::Enter);
   ASSERT_EQ(q.Startup(), -1);

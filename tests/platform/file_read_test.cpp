@@ -7,14 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace quillon {
 namespace {
 
 // Every kind of thing a name in the program directory can be: only regular files are
 // read, nothing blocks on open, and nothing is read past the limit.
 TEST(ReadRegularFile, TakesRegularFilesOnlyUpToTheLimit) {
-  char tmpl[] = "/tmp/quillon-read-XXXXXX";
-  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+  TempDir tmp{"read"};
+  const std::string dir = tmp.dir();
   std::ofstream(dir + "small") << "abc";
   std::ofstream(dir + "large") << std::string(100, 'x');
   std::ofstream(dir + "empty");
@@ -42,7 +44,6 @@ TEST(ReadRegularFile, TakesRegularFilesOnlyUpToTheLimit) {
     EXPECT_EQ(r.Reason().empty(), c.ok) << c.name;
   }
   EXPECT_EQ(ReadRegularFile(dir + "fifo", 10).Reason(), "not a regular file");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "screen/utils.h"
 #include "serial/fossil_ops.h"
 #include "step_idle.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -54,7 +55,8 @@ struct Env {
   StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
-  std::string dir;
+  TempDir tmp{"dialer"};
+  std::string dir = tmp.dir();
   ScreenSetup setup{fp.video, fp.console};
   WindowManager wm{p, setup};
   SessionState session;
@@ -72,9 +74,6 @@ struct Env {
   ScriptedModem line;
 
   Env() {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-dialer-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    dir = tmpl + "/";
     fp.clock.Set(2026, 12, 21, 10, 0, 0);
     fp.console.SetWindow(1, 1, 80, 24);
     SetConfigDefaults(config.block, dir, nullptr);
@@ -91,7 +90,6 @@ struct Env {
     fp.fossil.responder = [this](ScriptedFossil& f, std::uint8_t b) { line(f, b); };
     session.alarm = false;
   }
-  ~Env() { fs::remove_all(dir); }
 
   PhonebookEntry& Board(int i, const std::string& number, bool tagged = false) {
     PhonebookEntry& e = pb->image.entries[i];

@@ -12,6 +12,7 @@
 #include "fake_platform.h"
 #include "screen/utils.h"
 #include "step_idle.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -23,7 +24,8 @@ struct Env {
   StepIdle idle{fp.clock};
   Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
-  std::string dir;
+  TempDir tmp{"phonebook"};
+  std::string dir = tmp.dir();
   ScreenSetup setup{fp.video, fp.console};
   WindowManager wm{p, setup};
   SessionState session;
@@ -36,9 +38,6 @@ struct Env {
   std::unique_ptr<Phonebook> pb;
 
   explicit Env(int rows = 25) {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-phonebook-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    dir = tmpl + "/";
     setup.SetTextMode(rows == 50);
     fp.console.SetWindow(1, 1, 80, rows - 1);
     SetConfigDefaults(config.block, dir, nullptr);
@@ -46,7 +45,6 @@ struct Env {
     menus.BuildIemsiMenu();
     pb = std::make_unique<Phonebook>(wm, config, menus, emulations, modem, dir);
   }
-  ~Env() { fs::remove_all(dir); }
 
   std::string File() const { return dir + kPhonebookFileName; }
   void Write(const std::string& name, const std::string& bytes) {
