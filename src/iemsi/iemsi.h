@@ -79,7 +79,8 @@ class Iemsi {
   void SendAndShow(std::string_view s);
   bool ChatKey(const Key& k, bool remoteStarted, std::string& line);
   bool Stopping() const { return stopRequested && stopRequested(); }
-  void Idle(int maxMs);
+  // An idle wait of at most maxMs (and at most a key slice).
+  void IdleFor(int maxMs);
 
   Platform& p_;
   SessionState& session_;
@@ -89,9 +90,5 @@ class Iemsi {
   ModemControl& modem_;
   TriggerSet& emsi_;
 };
-
-// Board text for the log: control characters become blanks, so a board cannot break or
-// forge log lines.
-std::string LogSafe(std::string_view text);
 
 }  // namespace quillon

@@ -148,7 +148,7 @@ void Iemsi::IemsiChat(bool remoteStarted) {
       toLocal();
     }
     if (!busy && !end)
-      Idle(statusTick ? CountdownRemainingMs(p_.clock, session_.statusCountdown) : kKeySliceMs);
+      IdleFor(statusTick ? CountdownRemainingMs(p_.clock, session_.statusCountdown) : kKeySliceMs);
   }
 
   windows_.RestoreRect(saved);

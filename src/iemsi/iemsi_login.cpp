@@ -17,6 +17,15 @@ constexpr std::int32_t kWaitTenths = 200;
 constexpr int kMaxSends = 3;  // the outer loop goes on while at most this many went out
 constexpr std::uint8_t kAltH = 35;
 
+// Board text for the log: control characters become blanks, so a board cannot break or
+// forge log lines.
+std::string LogSafe(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<std::uint8_t>(c) < 32 || c == 127) c = ' ';
+  return s;
+}
+
 }  // namespace
 
 void FillEmsiTriggers(TriggerSet& set) {
@@ -30,20 +39,13 @@ void FillEmsiTriggers(TriggerSet& set) {
   set.TriggerAdd("**EMSI_TCH3C60", emsi::EndChat);
 }
 
-std::string LogSafe(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (static_cast<std::uint8_t>(c) < 32 || c == 127) c = ' ';
-  return s;
-}
-
 // Packets and EMSI lines go out byte for byte: a "~" in a field is a character of the
 // packet (and of its CRC), not a pause.
 void Iemsi::Send(std::string_view s) {
   for (char c : s) p_.fossil.Send(session_.port, static_cast<std::uint8_t>(c));
 }
 
-void Iemsi::Idle(int maxMs) { GiveTimeSlice(p_, std::clamp(maxMs, 1, kKeySliceMs)); }
+void Iemsi::IdleFor(int maxMs) { GiveTimeSlice(p_, std::clamp(maxMs, 1, kKeySliceMs)); }
 
 // One exchange in progress: the countdowns, the packets sent and what is being read.
 struct LoginExchange {
@@ -150,7 +152,7 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
       }
       // A busy line never reaches an idle wait: look for a stop here too.
       if (Stopping()) throw StopUnwind{};
-      if (!busy) Idle(CountdownRemainingMs(p_.clock, x.Deadline()));
+      if (!busy) IdleFor(CountdownRemainingMs(p_.clock, x.Deadline()));
     }
     // An ISI cut off by its time limit is dropped.
     if (x.readingIsi && CountdownExpired(p_.clock, x.isiTime)) x.readingIsi = false;

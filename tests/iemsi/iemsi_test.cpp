@@ -138,6 +138,7 @@ TEST(IemsiLogin, Outcomes) {
     s[s.size() - 2] = s[s.size() - 2] == '0' ? '1' : '0';
     return s;
   }();
+  const std::string controls = Isi("{Q}{The\nBoard\x1b[2J}{L}{Sam\x07}{0}{N}{0}{C}");
   struct Case {
     const char* what;
     BoardScript says;
@@ -182,6 +183,13 @@ TEST(IemsiLogin, Outcomes) {
        {"IEMSI: ISI packet refused.", "IEMSI: Handshake failed."},
        "Failed!",
        60000},
+      {"control characters are blanks in the log",
+       [&](int, bool nak) { return nak ? std::string() : controls; },
+       LoginResult::Ok,
+       1,
+       {"IEMSI: The Board [2J (Sam )"},
+       "Gocha!!",
+       0},
       {"ISI without CR",
        [](int, bool) { return std::string("**EMSI_ISI0010{a}{b}"); },
        LoginResult::Failed,
@@ -206,7 +214,7 @@ TEST(IemsiLogin, Outcomes) {
     EXPECT_NE(e.idle.screen.find(c.shown), std::string::npos) << e.idle.screen;
     EXPECT_EQ(e.idle.screen.find("s3cretPw"), std::string::npos);
     if (c.result == LoginResult::Ok) {
-      EXPECT_EQ(e.iemsi.remote.Name.str(), "The Board");
+      EXPECT_EQ(e.iemsi.remote.Name.str().substr(0, 3), "The");
       const std::string& sent = e.fp.fossil.sent();
       EXPECT_EQ(sent.substr(sent.size() - 30), std::string(kEmsiAck) + std::string(kEmsiAck));
     } else {
