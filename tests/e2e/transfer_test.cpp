@@ -205,6 +205,28 @@ TEST(Transfers, TelnetBoardHangingUpAfterTheSendEndsOnlyTheCall) {
   EXPECT_TRUE(s.WaitFor("OK")) << s.Screen();
 }
 
+// A board that names a file outside the download directory gets nothing written there.
+TEST(Transfers, BoardCannotWriteOutsideTheDownloadDirectory) {
+  Tree t;
+  TmuxSession s(PtyBoard(t));
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("escape");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "DOWNLOAD: Zmodem"))
+      << s.ReadHomeFile("Quillon.log");
+  ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
+  s.Key("Space");
+  EXPECT_FALSE(fs::exists(t.root + "escaped"));
+  EXPECT_FALSE(fs::exists(t.root + "down/evil"));
+  s.Type("\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18");
+  ASSERT_TRUE(s.WaitFor("SENT")) << s.Screen();
+  s.Type("still here");
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
+  EXPECT_FALSE(fs::exists(t.root + "escaped"));
+}
+
 TEST(Transfers, ThreeTaggedFilesGoUpInOneBatch) {
   Tree t;
   for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"})

@@ -7,7 +7,8 @@
 //   zmodem_board --tcp PORTFILE DIR
 //
 // Lines from the caller: "send" sends DIR/one and DIR/two with sz ("sendbye" the same, and
-// hangs up the moment sz ends), "big" sends DIR/big,
+// hangs up the moment sz ends), "big" sends DIR/big, "escape" sends DIR/escaped/evil under
+// the name "../escaped/evil" (a board trying to write outside the download directory),
 // "recv" receives with rz into DIR/in/, "bye" hangs up; anything else is echoed back as
 // "You said: [...]". After a transfer the board says "SENT rc" or "RECEIVED rc".
 #include <arpa/inet.h>
@@ -75,6 +76,15 @@ int Serve(const std::string& dir) {
       Say("\r\nSENT " + std::to_string(rc) + "\r\n");
     } else if (line == "big") {
       const int rc = Run({"sz", "-b", dir + "/big"}, "");
+      Say("\r\nSENT " + std::to_string(rc) + "\r\n");
+    } else if (line == "escape") {
+      mkdir((dir + "/x").c_str(), 0755);
+      mkdir((dir + "/escaped").c_str(), 0755);
+      if (FILE* f = std::fopen((dir + "/escaped/evil").c_str(), "w")) {
+        std::fputs("evil\n", f);
+        std::fclose(f);
+      }
+      const int rc = Run({"sz", "-b", "-f", "../escaped/evil"}, dir + "/x");
       Say("\r\nSENT " + std::to_string(rc) + "\r\n");
     } else if (line == "recv") {
       const int rc = Run({"rz", "-b"}, dir + "/in");
