@@ -24,15 +24,4 @@ class ChildRunner {
   virtual ChildResult Run(const ChildRequest& request) = 0;
 };
 
-// Test double: keeps every request and answers with a set result.
-class RecordingChildRunner final : public ChildRunner {
- public:
-  ChildResult Run(const ChildRequest& request) override {
-    requests.push_back(request);
-    return result;
-  }
-  std::vector<ChildRequest> requests;
-  ChildResult result;
-};
-
 }  // namespace quillon

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 
 #include "platform/clock.h"
 
@@ -35,28 +34,5 @@ inline void IdleSleep(Idle& idle, const Clock& clock, int ms) {
   for (std::int64_t left = ms; left > 0; left = end - clock.MonotonicMs())
     idle.Wait(static_cast<int>(left));
 }
-
-// Test double: waiting just moves the virtual clock on. A test that waits for input that
-// never comes would spin for ever; past a virtual day of waiting it throws instead.
-class VirtualIdle final : public Idle {
- public:
-  explicit VirtualIdle(VirtualClock& clock) : clock_(clock) {}
-  void Wait(int maxMs) override {
-    if (stop) throw StopUnwind{};
-    const int ms = maxMs > 0 ? maxMs : 1;
-    clock_.AdvanceMs(ms);
-    waited_ += ms;
-    if (waited_ > limitMs)
-      throw std::runtime_error("waited a virtual day for input that never came");
-  }
-  VirtualClock& clock() { return clock_; }
-  // A stop from outside: every wait from now on throws StopUnwind.
-  bool stop = false;
-  std::int64_t limitMs = 24LL * 3600 * 1000;
-
- private:
-  VirtualClock& clock_;
-  std::int64_t waited_ = 0;
-};
 
 }  // namespace quillon

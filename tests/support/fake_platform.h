@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "recording_child_runner.h"
 #include "scripted_fossil.h"
+#include "scripted_keyboard.h"
+#include "virtual_idle.h"
 
 namespace quillon {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "scripted_keyboard.h"
 
 namespace quillon {
 
