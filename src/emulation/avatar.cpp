@@ -65,59 +65,49 @@ void AvatarEmulation::Put(std::uint8_t b) {
   }
 }
 
+const std::array<AvatarEmulation::Command, 26> AvatarEmulation::kCommands = [] {
+  std::array<Command, 26> t{};
+  t[1] = {3, &AvatarEmulation::SetAttribute};
+  t[2] = {2, &AvatarEmulation::Blink};
+  t[3] = {2, &AvatarEmulation::CursorUp};
+  t[4] = {2, &AvatarEmulation::CursorDown};
+  t[5] = {2, &AvatarEmulation::CursorLeft};
+  t[6] = {2, &AvatarEmulation::CursorRight};
+  t[7] = {2, &AvatarEmulation::ClearToEndOfLine};
+  t[8] = {4, &AvatarEmulation::CursorPosition};
+  t[10] = {7, &AvatarEmulation::ScrollUp};
+  t[11] = {7, &AvatarEmulation::ScrollDown};
+  t[12] = {5, &AvatarEmulation::ClearArea};
+  t[13] = {6, &AvatarEmulation::FillArea};
+  t[25] = {0, &AvatarEmulation::RepeatPattern};  // its length is in its third byte
+  return t;
+}();
+
 void AvatarEmulation::Collect(std::uint8_t b) {
   cmd_[len_++] = b;
-  if (cmd_[0] == 25) {
+  const std::uint8_t code = cmd_[1];
+  if (cmd_[0] == 25) {  // ^Y char count
     if (len_ == 3) Execute();
-  } else {
-    switch (cmd_[1]) {
-      case 1:
-        if (len_ == 3) Execute();
-        break;
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-      case 6:
-      case 7:
-        Execute();
-        break;
-      case 8:
-        if (len_ == 4) Execute();
-        break;
-      case 9:
-        collecting_ = false;
-        break;
-      case 10:
-      case 11:
-        if (len_ == 7) Execute();
-        break;
-      case 12:
-        if (len_ == 5) Execute();
-        break;
-      case 13:
-        if (len_ == 6) Execute();
-        break;
-      case 14:
-        DeleteChar();
-        collecting_ = false;
-        break;
-      case 17:
-        if (len_ == 3 && cmd_[2] == 17) {
-          id_.Set(std::string(kIdentification), 255);
-          collecting_ = false;
-        }
-        break;
-      case 25:
-        if (len_ == 3)
-          expected_ = (cmd_[2] + 4) & 0xFF;
-        else if (len_ == expected_)
-          Execute();
-        break;
-      default:
-        break;
+  } else if (code == 25) {  // ^V^Y n pattern count
+    if (len_ == 3)
+      expected_ = (cmd_[2] + 4) & 0xFF;
+    else if (len_ == expected_)
+      Execute();
+  } else if (code == 9) {  // insert mode: accepted, characters are always written over
+    collecting_ = false;
+  } else if (code == 14) {  // delete character, done at once
+    DeleteChar();
+    collecting_ = false;
+  } else if (code == 17) {  // ^V^Q^Q: who are you
+    if (len_ == 3 && cmd_[2] == 17) {
+      id_.Set(std::string(kIdentification), 255);
+      collecting_ = false;
     }
+  } else if (code < kCommands.size() && kCommands[code].run != nullptr &&
+             len_ == kCommands[code].length) {
+    Execute();
   }
+  // Other codes are gathered until the buffer is full.
   if (len_ >= 255) {
     collecting_ = false;
     len_ = 0;
@@ -127,68 +117,60 @@ void AvatarEmulation::Collect(std::uint8_t b) {
 void AvatarEmulation::Execute() {
   collecting_ = false;
   const int x = console_.WhereX(), y = console_.WhereY();
-  if (cmd_[0] == 25) {
-    for (int i = 0; i < cmd_[2] && Spend(); ++i) ansi_.PutChar(cmd_[1]);
-  } else {
-    switch (cmd_[1]) {
-      case 1:
-        currentAttr_ = cmd_[2];
-        break;
-      case 2:
-        currentAttr_ |= 0x80;
-        break;
-      case 3:
-        if (y >= 2) console_.GotoXY(x, y - 1);
-        break;
-      case 4:
-        if (y < area_.rows) console_.GotoXY(x, y + 1);
-        break;
-      case 5:
-        if (x >= 2) console_.GotoXY(x - 1, y);
-        break;
-      case 6:
-        if (x < area_.cols) {
-          console_.GotoXY(x + 1, y);
-          capture_.Set(' ');
-        }
-        break;
-      case 7:
-        console_.ClrEol();
-        break;
-      case 8:
-        if (InArea(cmd_[3], cmd_[2])) console_.GotoXY(cmd_[3], cmd_[2]);
-        break;
-      case 10:
-      case 11:
-        ScrollArea(cmd_[1] == 10);
-        break;
-      case 12:
-        ClearArea();
-        break;
-      case 13:
-        FillArea();
-        break;
-      case 25:
-        Repeat();
-        break;
-      default:
-        break;
-    }
-  }
+  if (cmd_[0] == 25)
+    RepeatCharacter(x, y);
+  else
+    (this->*kCommands[cmd_[1]].run)(x, y);
   console_.SetTextAttr(currentAttr_);
 }
+
+void AvatarEmulation::RepeatCharacter(int, int) {
+  for (int i = 0; i < cmd_[2] && Spend(); ++i) ansi_.PutChar(cmd_[1]);
+}
+
+void AvatarEmulation::SetAttribute(int, int) { currentAttr_ = cmd_[2]; }
+
+void AvatarEmulation::Blink(int, int) { currentAttr_ |= 0x80; }
+
+void AvatarEmulation::CursorUp(int x, int y) {
+  if (y >= 2) console_.GotoXY(x, y - 1);
+}
+
+void AvatarEmulation::CursorDown(int x, int y) {
+  if (y < area_.rows) console_.GotoXY(x, y + 1);
+}
+
+void AvatarEmulation::CursorLeft(int x, int y) {
+  if (x >= 2) console_.GotoXY(x - 1, y);
+}
+
+void AvatarEmulation::CursorRight(int x, int y) {
+  if (x < area_.cols) {
+    console_.GotoXY(x + 1, y);
+    capture_.Set(' ');
+  }
+}
+
+void AvatarEmulation::ClearToEndOfLine(int, int) { console_.ClrEol(); }
+
+void AvatarEmulation::CursorPosition(int, int) {
+  if (InArea(cmd_[3], cmd_[2])) console_.GotoXY(cmd_[3], cmd_[2]);
+}
+
+void AvatarEmulation::ScrollUp(int x, int y) { ScrollArea(true, x, y); }
+
+void AvatarEmulation::ScrollDown(int x, int y) { ScrollArea(false, x, y); }
 
 // A rectangle reaching outside the emulation area is clipped to it (one wholly outside
 // scrolls nothing); one that is no rectangle (left right of right, top below bottom)
 // leaves the window as it is, so the rows go at the cursor's row of the whole area.
-void AvatarEmulation::ScrollArea(bool up) {
+void AvatarEmulation::ScrollArea(bool up, int x, int y) {
   const int lines = cmd_[2];
   const bool rectangle = cmd_[4] <= cmd_[6] && cmd_[3] <= cmd_[5];
   const int top = cmd_[3] < 1 ? 1 : cmd_[3], left = cmd_[4] < 1 ? 1 : cmd_[4];
   const int bottom = cmd_[5] > area_.rows ? area_.rows : cmd_[5];
   const int right = cmd_[6] > area_.cols ? area_.cols : cmd_[6];
   if (rectangle && (left > right || top > bottom)) return;
-  const int x = console_.WhereX(), y = console_.WhereY();
   const Viewport saved = console_.viewport();
   if (rectangle) console_.SetWindow(left, top, right, bottom);
   // Beyond the window's height every further line changes nothing.
@@ -198,10 +180,9 @@ void AvatarEmulation::ScrollArea(bool up) {
   console_.GotoXY(x, y);
 }
 
-void AvatarEmulation::ClearArea() {
+void AvatarEmulation::ClearArea(int x, int y) {
   const std::uint8_t attr = cmd_[2] & 0x7F;
   const int lines = cmd_[3], cols = cmd_[4];
-  const int x = console_.WhereX(), y = console_.WhereY();
   const Viewport saved = console_.viewport();
   const int x1 = saved.x1 + x - 1, y1 = saved.y1 + y - 1;
   console_.SetTextAttr(attr);
@@ -215,10 +196,9 @@ void AvatarEmulation::ClearArea() {
   currentAttr_ = attr;
 }
 
-void AvatarEmulation::FillArea() {
+void AvatarEmulation::FillArea(int x, int y) {
   const std::uint8_t attr = cmd_[2], ch = cmd_[3];
   const int lines = cmd_[4], cols = cmd_[5];
-  const int x = console_.WhereX(), y = console_.WhereY();
   if (attr & 0x80) currentAttr_ = attr & 0x7F;
   console_.SetTextAttr(attr);
   for (int r = y; r < y + lines; ++r) {
@@ -228,7 +208,8 @@ void AvatarEmulation::FillArea() {
   console_.GotoXY(x, y);
 }
 
-void AvatarEmulation::Repeat() {
+// The command buffer is copied first: the pattern may hold commands that reuse it.
+void AvatarEmulation::RepeatPattern(int, int) {
   if (depth_ >= kMaxNesting) return;
   const int n = cmd_[2];
   std::uint8_t pattern[255];

@@ -1,6 +1,7 @@
 // The AVATAR/0+ emulation of terminal type 5, on top of the ANSI emulation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,13 +46,32 @@ class AvatarEmulation {
   bool bellSilenced = false;
 
  private:
+  // A ^V command by its code: its length in bytes, ^V and code included, and its
+  // handler (x, y: the cursor). Codes without a handler are handled while collecting.
+  struct Command {
+    std::uint8_t length;
+    void (AvatarEmulation::*run)(int x, int y);
+  };
+  static const std::array<Command, 26> kCommands;
+
   void Put(std::uint8_t b);
   void Collect(std::uint8_t b);
   void Execute();
-  void ScrollArea(bool up);
-  void ClearArea();
-  void FillArea();
-  void Repeat();
+  void RepeatCharacter(int x, int y);
+  void SetAttribute(int x, int y);
+  void Blink(int x, int y);
+  void CursorUp(int x, int y);
+  void CursorDown(int x, int y);
+  void CursorLeft(int x, int y);
+  void CursorRight(int x, int y);
+  void ClearToEndOfLine(int x, int y);
+  void CursorPosition(int x, int y);
+  void ScrollUp(int x, int y);
+  void ScrollDown(int x, int y);
+  void ScrollArea(bool up, int x, int y);
+  void ClearArea(int x, int y);
+  void FillArea(int x, int y);
+  void RepeatPattern(int x, int y);
   void DeleteChar();
   bool Spend() { return work_ > 0 ? (--work_, true) : false; }
   bool InArea(int x, int y) const { return x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows; }

@@ -73,55 +73,71 @@ void Vt100Emulation::PutChar(std::uint8_t b) {
   }
 }
 
+const std::array<Vt100Emulation::Command, 96> Vt100Emulation::kCommands = [] {
+  std::array<Command, 96> t{};
+  auto on = [&t](char b, Command c) { t[b - 0x20] = c; };
+  on('N', &Vt100Emulation::EndCommand);
+  on('O', &Vt100Emulation::EndCommand);
+  on('#', &Vt100Emulation::SkipArgument);  // line size
+  on('(', &Vt100Emulation::SkipArgument);  // character sets
+  on(')', &Vt100Emulation::SkipArgument);
+  for (char b : {'=', '>', '7', '8'}) on(b, &Vt100Emulation::Accepted);  // keypad, cursor save
+  on('Z', &Vt100Emulation::Identify);
+  on('D', &Vt100Emulation::Index);
+  on('E', &Vt100Emulation::NextLine);
+  on('H', &Vt100Emulation::TabSet);
+  on('M', &Vt100Emulation::ReverseIndex);
+  on('[', &Vt100Emulation::OpenSequence);
+  on('c', &Vt100Emulation::OpenSequence);
+  return t;
+}();
+
 // True when b was an ESC command.
 bool Vt100Emulation::EscCommand(std::uint8_t b) {
-  const int x = console_.WhereX(), y = console_.WhereY();
-  switch (b) {
-    case 'N':
-    case 'O':
-      index_ = 0;
-      prev_ = 0;
-      return true;
-    case '#':
-    case '(':
-    case ')':
-      state_ = State::Skip;
-      return true;
-    case '=':
-    case '>':
-    case '7':
-    case '8':
-      return true;
-    case 'Z':
-      reply_.Set("\x1b[?1;0c");
-      return true;
-    case 'D':
-      TeletypeWrite(console_, 13);
-      TeletypeWrite(console_, 10);
-      console_.GotoXY(x, console_.WhereY());
-      return true;
-    case 'E':
-      TeletypeWrite(console_, 13);
-      TeletypeWrite(console_, 10);
-      return true;
-    case 'H':
-      if (x < 132) tabs_[x] = true;
-      return true;
-    case 'M':
-      if (y == 1)
-        console_.InsLine();
-      else
-        console_.GotoXY(x, y - 1);
-      return true;
-    case '[':
-    case 'c':
-      index_ = 1;
-      seq_[1] = b;
-      state_ = State::Sequence;
-      return true;
-    default:
-      return false;
-  }
+  if (b < 0x20 || b > 0x7F) return false;
+  const Command c = kCommands[b - 0x20];
+  if (c == nullptr) return false;
+  (this->*c)(b, console_.WhereX(), console_.WhereY());
+  return true;
+}
+
+void Vt100Emulation::EndCommand(std::uint8_t, int, int) {
+  index_ = 0;
+  prev_ = 0;
+}
+
+void Vt100Emulation::SkipArgument(std::uint8_t, int, int) { state_ = State::Skip; }
+
+void Vt100Emulation::Accepted(std::uint8_t, int, int) {}
+
+void Vt100Emulation::Identify(std::uint8_t, int, int) { reply_.Set("\x1b[?1;0c"); }
+
+void Vt100Emulation::Index(std::uint8_t, int x, int) {
+  TeletypeWrite(console_, 13);
+  TeletypeWrite(console_, 10);
+  console_.GotoXY(x, console_.WhereY());
+}
+
+void Vt100Emulation::NextLine(std::uint8_t, int, int) {
+  TeletypeWrite(console_, 13);
+  TeletypeWrite(console_, 10);
+}
+
+void Vt100Emulation::TabSet(std::uint8_t, int x, int) {
+  if (x < 132) tabs_[x] = true;
+}
+
+void Vt100Emulation::ReverseIndex(std::uint8_t, int x, int y) {
+  if (y == 1)
+    console_.InsLine();
+  else
+    console_.GotoXY(x, y - 1);
+}
+
+void Vt100Emulation::OpenSequence(std::uint8_t b, int, int) {
+  index_ = 1;
+  seq_[1] = b;
+  state_ = State::Sequence;
 }
 
 void Vt100Emulation::Text(std::uint8_t b) {

@@ -33,7 +33,20 @@ class Vt100Emulation {
   using Handler = void (Vt100Emulation::*)(int x, int y);
   static const std::array<Handler, 63> kHandlers;
 
+  // An ESC command's handler, by its byte (20h..7Fh); b: that byte, x, y: the cursor.
+  using Command = void (Vt100Emulation::*)(std::uint8_t b, int x, int y);
+  static const std::array<Command, 96> kCommands;
+
   bool EscCommand(std::uint8_t b);
+  void EndCommand(std::uint8_t b, int x, int y);
+  void SkipArgument(std::uint8_t b, int x, int y);
+  void Accepted(std::uint8_t b, int x, int y);  // known, and does nothing
+  void Identify(std::uint8_t b, int x, int y);
+  void Index(std::uint8_t b, int x, int y);
+  void NextLine(std::uint8_t b, int x, int y);
+  void TabSet(std::uint8_t b, int x, int y);
+  void ReverseIndex(std::uint8_t b, int x, int y);
+  void OpenSequence(std::uint8_t b, int x, int y);
   void Text(std::uint8_t b);
   void Execute(std::uint8_t final);
 

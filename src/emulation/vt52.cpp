@@ -21,60 +21,70 @@ void Vt52Emulation::Reset() {
   area_ = AreaOf(video_);
 }
 
+const std::array<Vt52Emulation::Handler, 32> Vt52Emulation::kCommands = [] {
+  std::array<Handler, 32> t{};
+  auto on = [&t](char letter, Handler h) { t[letter - 0x40] = h; };
+  on('A', &Vt52Emulation::CursorUp);
+  on('B', &Vt52Emulation::CursorDown);
+  on('C', &Vt52Emulation::CursorRight);
+  on('D', &Vt52Emulation::CursorLeft);
+  on('H', &Vt52Emulation::CursorHome);
+  on('I', &Vt52Emulation::ReverseLineFeed);
+  on('J', &Vt52Emulation::EraseToEndOfScreen);
+  on('K', &Vt52Emulation::EraseToEndOfLine);
+  on('Z', &Vt52Emulation::Identify);
+  for (char letter : {'F', 'G', 'V', 'W', 'X', 'Y', ']', '^', '_'})
+    on(letter, &Vt52Emulation::Accepted);  // graphics, addressing, printer
+  return t;
+}();
+
+// True when b was an ESC command.
 bool Vt52Emulation::EscCommand(std::uint8_t b) {
-  const int x = console_.WhereX(), y = console_.WhereY();
-  switch (b) {
-    case 'A':
-      if (y > 1) console_.GotoXY(x, y - 1);
-      return true;
-    case 'B':
-      if (y < area_.rows) console_.GotoXY(x, y + 1);
-      return true;
-    case 'C':
-      if (x < area_.cols) {
-        console_.GotoXY(x + 1, y);
-        capture_.Set(' ');
-      }
-      return true;
-    case 'D':
-      if (x > 1) console_.GotoXY(x - 1, y);
-      return true;
-    case 'H':
-      console_.GotoXY(1, 1);
-      return true;
-    case 'I':
-      if (y == 1)
-        console_.InsLine();
-      else
-        console_.GotoXY(x, y - 1);
-      return true;
-    case 'J':
-      for (int r = y; r <= area_.rows; ++r) {
-        console_.GotoXY(1, r);
-        console_.ClrEol();
-      }
-      console_.GotoXY(x, y);
-      return true;
-    case 'K':
-      console_.ClrEol();
-      return true;
-    case 'Z':
-      reply_.Set("\x1b/Z");
-      return true;
-    case 'F':
-    case 'G':
-    case 'V':
-    case 'W':
-    case 'X':
-    case 'Y':
-    case ']':
-    case '^':
-    case '_':
-      return true;
-    default:
-      return false;
+  if (b < 0x40 || b > 0x5F) return false;
+  const Handler h = kCommands[b - 0x40];
+  if (h == nullptr) return false;
+  (this->*h)(console_.WhereX(), console_.WhereY());
+  return true;
+}
+
+void Vt52Emulation::CursorUp(int x, int y) {
+  if (y > 1) console_.GotoXY(x, y - 1);
+}
+
+void Vt52Emulation::CursorDown(int x, int y) {
+  if (y < area_.rows) console_.GotoXY(x, y + 1);
+}
+
+void Vt52Emulation::CursorRight(int x, int y) {
+  if (x < area_.cols) {
+    console_.GotoXY(x + 1, y);
+    capture_.Set(' ');
   }
 }
+
+void Vt52Emulation::CursorLeft(int x, int y) {
+  if (x > 1) console_.GotoXY(x - 1, y);
+}
+
+void Vt52Emulation::CursorHome(int, int) { console_.GotoXY(1, 1); }
+
+void Vt52Emulation::ReverseLineFeed(int x, int y) {
+  if (y == 1)
+    console_.InsLine();
+  else
+    console_.GotoXY(x, y - 1);
+}
+
+void Vt52Emulation::EraseToEndOfScreen(int x, int y) {
+  EraseRows(console_, y, area_.rows);
+  console_.GotoXY(x, y);
+}
+
+void Vt52Emulation::EraseToEndOfLine(int, int) { console_.ClrEol(); }
+
+void Vt52Emulation::Identify(int, int) { reply_.Set("\x1b/Z"); }
+
+void Vt52Emulation::Accepted(int, int) {}
 
 void Vt52Emulation::PutChar(std::uint8_t b) {
   area_ = AreaOf(video_);

@@ -1,6 +1,7 @@
 // The VT52 emulation of terminal type 7.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +26,21 @@ class Vt52Emulation {
   bool bellSilenced = false;
 
  private:
+  // An ESC command's handler, by its letter (40h..5Fh); x, y: the cursor.
+  using Handler = void (Vt52Emulation::*)(int x, int y);
+  static const std::array<Handler, 32> kCommands;
+
   bool EscCommand(std::uint8_t b);
+  void CursorUp(int x, int y);
+  void CursorDown(int x, int y);
+  void CursorRight(int x, int y);
+  void CursorLeft(int x, int y);
+  void CursorHome(int x, int y);
+  void ReverseLineFeed(int x, int y);
+  void EraseToEndOfScreen(int x, int y);
+  void EraseToEndOfLine(int x, int y);
+  void Identify(int x, int y);
+  void Accepted(int x, int y);  // known, and does nothing
 
   TextConsole& console_;
   Video& video_;
