@@ -1,6 +1,7 @@
 // Random description lists, as a board's driver may leave them, through the import: it
 // ends, removes the list, and every line it writes names a file of the directory itself
 // with a description of at most 40 characters.
+// Fuzz budget: runs=5000 max_len=2048
 #include <stdlib.h>
 
 #include <cstdint>
