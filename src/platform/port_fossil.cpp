@@ -194,7 +194,9 @@ int PortFossil::ChildLineFd(int port) {
   Port* p = Open(port);
   if (!p) return -1;
   FlushPort(*p);
-  return p->backend->ChildLineFd();
+  const int fd = p->backend->ChildLineFd();
+  p->lent = fd >= 0;
+  return fd;
 }
 
 void PortFossil::SetTerminalInfo(int port, const std::string& name, int rows) {
@@ -202,7 +204,10 @@ void PortFossil::SetTerminalInfo(int port, const std::string& name, int rows) {
 }
 
 void PortFossil::EndChildLine(int port) {
-  if (Port* p = Open(port)) p->backend->EndChildLine();
+  if (Port* p = Open(port)) {
+    p->backend->EndChildLine();
+    p->lent = false;
+  }
 }
 
 std::size_t PortFossil::Buffered(int port) const {
@@ -231,7 +236,9 @@ int PortFossil::AddPollFds(std::vector<pollfd>& fds) {
     FlushPort(p);  // what the descriptor did not take before
     const std::size_t first = fds.size();
     const int n = p.backend->AddPollFds(fds);
-    if (p.in.size() - p.pos >= kReceiveBuffer) {
+    // A full buffer leaves the rest with the peer; while a child has the line the
+    // backend's descriptors carry the child's stream, not ours.
+    if (!p.lent && p.in.size() - p.pos >= kReceiveBuffer) {
       for (std::size_t i = first; i < fds.size(); ++i) fds[i].events &= ~POLLIN;
     }
     polled_.emplace_back(&p, n);

@@ -73,6 +73,7 @@ class PortFossil final : public Fossil, public PollSource {
     bool open = false;
     bool up = false;          // the backend's carrier when last looked at
     std::size_t holdFor = 0;  // bytes still to be read before a drop is reported
+    bool lent = false;        // a child program has the line
     std::vector<std::uint8_t> in;
     std::size_t pos = 0;
   };

@@ -236,6 +236,24 @@ TEST(PortFossil, FullReceiveBufferLeavesTheRestWithThePeer) {
   EXPECT_EQ(got, expected);
 }
 
+// While a child program has the line, the backend's descriptors carry its stream: a full
+// receive buffer of ours must not hold them back.
+TEST(PortFossil, AFullBufferDoesNotStopAChildsLine) {
+  FakeLine line;
+  ASSERT_EQ(line.fossil.Init(kCom2), kFossilSignature);
+  line.backend->feed = std::string(64 * 1024, 'x');
+  ASSERT_TRUE(line.fossil.CharReady(kCom2));
+  const int polls = line.backend->polls;
+  line.hub.Wait(0);
+  EXPECT_EQ(line.backend->polls, polls);  // full: not read
+  ASSERT_GE(line.fossil.ChildLineFd(kCom2), 0);
+  line.hub.Wait(0);
+  EXPECT_EQ(line.backend->polls, polls + 1);
+  line.fossil.EndChildLine(kCom2);
+  line.hub.Wait(0);
+  EXPECT_EQ(line.backend->polls, polls + 1);
+}
+
 TEST(PortFossil, PurgeInputDropsWhatWasReceived) {
   FakeLine line;
   ASSERT_EQ(line.fossil.Init(kCom2), kFossilSignature);
