@@ -1,8 +1,10 @@
 // The colour file as the program reads it (Quillon.Col, any length; a file shorter than
-// 44 bytes is refused, a longer one gives its first 44), then every kind of window in each of the
-// four sets: framed and frameless windows with a status line, a menu, the error box and the yes/no
-// bar. Whatever the sets say, closing every window gives back the screen byte for byte. Fuzz
-// budget: runs=1000 max_len=256
+// 44 bytes is refused, a longer one gives its first 44), then every kind of window in
+// each of the four sets: framed and frameless windows with a status line, a menu, the
+// error box and the yes/no bar. Whatever the sets say, closing every window gives back
+// the screen byte for byte.
+//
+// Fuzz budget: runs=1000 max_len=256
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

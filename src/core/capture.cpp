@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_read.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -15,7 +16,7 @@ CaptureFile::~CaptureFile() {
 void CaptureFile::OpenFile() {
   CloseFile();
   // Append mode creates a missing file but never truncates one we merely failed to open.
-  file_ = std::fopen(dos_.ResolveCase(name_).c_str(), "ab");
+  file_ = OpenForAppend(dos_.ResolveCase(name_));
   openErrno_ = file_ ? 0 : errno;
   // Our own buffer makes the blocks; stdio must not hold back bytes we count as written.
   if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);

@@ -2,7 +2,8 @@
 // cannot hold the program on a blank screen), taken only when it is a regular file, and
 // read up to a limit (a file that never ends, such as /dev/zero behind a link, cannot
 // fill the memory). Header-only, so Defdump, which links nothing else of the program,
-// uses it too.
+// uses it too. Also the opening of the files the program appends to (log, capture), which
+// must not block either.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -65,6 +67,23 @@ inline FileRead ReadRegularFile(const std::string& path, std::size_t limit) {
   ::close(fd);
   r.ok = true;
   return r;
+}
+
+// Opens (or creates) path for appending, as fopen "ab" does, but without blocking: a FIFO
+// with no reader fails (ENXIO) instead of holding the program. Null on failure, errno set.
+inline std::FILE* OpenForAppend(const std::string& path) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  // Writes wait as usual once the file is open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "ab");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 }  // namespace quillon

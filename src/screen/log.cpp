@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/file_read.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -15,7 +16,7 @@ void SessionLog::WriteLog(std::string_view text) {
 
   // Opened and closed for every line; the close is checked too, as buffered data is
   // written then (a full disk shows up here).
-  std::FILE* f = std::fopen(FileName().c_str(), "ab");
+  std::FILE* f = OpenForAppend(FileName());
   bool ok = f != nullptr;
   if (ok) ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   if (f != nullptr && std::fclose(f) != 0) ok = false;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,20 @@ TEST(Capture, FileThatCannotBeOpenedIsAWriteErrorAtOnce) {
   cap.CaptureOpen("", false);  // no capture file named: nothing to say
   EXPECT_EQ(cap.CaptureTakeError(), 0);
   EXPECT_FALSE(cap.active());
+}
+
+// A FIFO with no reader as the capture file: the open fails at once (the program goes on
+// without capturing) and the log text says why.
+TEST(Capture, AFifoAsTheFileDoesNotHoldTheProgram) {
+  TempDir dir("capture");
+  ASSERT_EQ(mkfifo(dir.File("QUILLON.CAP").c_str(), 0600), 0);
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen(dir.File("QUILLON.CAP"), false);
+  EXPECT_EQ(cap.CaptureTakeError(), CaptureFile::kWriteError);
+  EXPECT_FALSE(cap.active());
+  EXPECT_NE(cap.errorText().find("QUILLON.CAP: No such device or address"), std::string::npos)
+      << cap.errorText();
 }
 
 TEST(Capture, ShortWriteOnPauseIsReported) {

@@ -16,12 +16,12 @@ std::string NewHome() {
   return std::string(mkdtemp(tmpl)) + "/";
 }
 
-// Every file the program reads at start-up or on a key is a FIFO without a writer, or a
-// link to /dev/zero: the program starts, shows its greeting and talks to the board; the
-// help key says there is no help and the log tells why.
+// Every file the program reads at start-up or on a key, and the log, is a FIFO with
+// nobody at the other end, or a link to /dev/zero: the program starts, shows its greeting and talks
+// to the board; the help key says there is no help and the log tells why.
 TEST(ProgramFiles, FifosAndEndlessFilesAreNotRead) {
   const char* names[] = {"Quillon.cfg", "Quillon.Pro",   "Quillon.EMS", "Quillon.Col",
-                         "QUILLON.KEY", "Quillon.ports", "Quillon.Hlp"};
+                         "QUILLON.KEY", "Quillon.ports", "Quillon.Hlp", "Quillon.log"};
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
     SessionOptions o;

@@ -1,6 +1,7 @@
 #include "screen/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,6 +70,16 @@ TEST_F(Log, AnExistingFileOfAnotherCaseIsUsed) {
   log.WriteLog("new");
   EXPECT_FALSE(fs::exists(dir + "Quillon.log"));
   EXPECT_EQ(Read("QUILLON.LOG"), "old\r\n> 21:07:45  new\r\n");
+}
+
+// A FIFO with no reader in place of the log: opening it fails at once instead of holding
+// the program on its first log line.
+TEST_F(Log, AFifoInPlaceOfTheLogDoesNotHoldTheProgram) {
+  ASSERT_EQ(mkfifo((dir + "Quillon.log").c_str(), 0600), 0);
+  log.LogEnabled = true;
+  log.WriteLog("first");
+  EXPECT_FALSE(log.LogEnabled);
+  EXPECT_EQ(MessagesOnScreen(), 1);
 }
 
 TEST_F(Log, AFailedWriteShowsTheMessageOnceAndStopsLogging) {
