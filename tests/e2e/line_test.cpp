@@ -234,11 +234,17 @@ std::vector<Arrival> Arrivals(const std::string& text) {
   }
   return out;
 }
-// When the read that brought `text` came; -1 if none did.
+// When the first byte of `text` came, in the bytes of all reads one after the other (a
+// read may bring part of a word); -1 if it has not come.
 long ArrivedAt(const std::vector<Arrival>& all, const std::string& text) {
-  for (const Arrival& a : all)
-    if (a.bytes.find(text) != std::string::npos) return a.ms;
-  return -1;
+  std::string stream;
+  std::vector<long> at;
+  for (const Arrival& a : all) {
+    stream += a.bytes;
+    at.insert(at.end(), a.bytes.size(), a.ms);
+  }
+  const std::size_t found = stream.find(text);
+  return found == std::string::npos ? -1 : at[found];
 }
 
 // "~" is a pause between the bytes on the wire: what comes before it leaves first.
@@ -272,7 +278,9 @@ TEST(Line, PausesHappenOnTheWire) {
   o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("stamp") + " " + home + "stamps";
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  ASSERT_TRUE(s.WaitForHomeFile("stamps", "415445300d")) << s.ReadHomeFile("stamps");
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return ArrivedAt(Arrivals(s.ReadHomeFile("stamps")), "ATE0\r") >= 0;
+  })) << s.ReadHomeFile("stamps");
   ASSERT_TRUE(s.WaitFor("OK")) << s.Screen();
   s.Key("F2");
   ASSERT_TRUE(s.WaitUntil([&] { return ArrivedAt(Arrivals(s.ReadHomeFile("stamps")), "Y") >= 0; }))
