@@ -162,6 +162,19 @@ TEST(PrepareTransferCommand, UploadFilePicks) {
   }
 }
 
+TEST(AskDirectory, AMissingDirectoryIsAskedForAgain) {
+  TransferEnv e;
+  TypeKeys(e.kb(), "/no/such/dir<Enter>");
+  std::string again;
+  e.idle.steps.push_back([&] {
+    again = e.fp.video.Dump();
+    TypeKeys(e.kb(), "<^Y>" + e.up + "<Enter>");
+  });
+  EXPECT_EQ(e.transfers.AskDirectory("", "(Upload directory)"), e.up);
+  EXPECT_NE(again.find("(Upload directory)"), std::string::npos) << again;
+  EXPECT_NE(again.find("Path: /no/such/dir"), std::string::npos) << again;
+}
+
 TEST(StartDownload, RunsTheDriverAndRestoresEverything) {
   TransferEnv e;
   e.fp.console.Write("the terminal screen");
