@@ -321,9 +321,10 @@ TEST(Line, SshCallIsUsable) {
       << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
       << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
       << "ForceCommand /bin/sh\n";
-  std::ofstream(dir + "/ssh_config") << "IdentityFile " << dir << "/id\nStrictHostKeyChecking no\n"
+  // ssh asks about the new host key, as it would a new user.
+  std::ofstream(dir + "/ssh_config") << "IdentityFile " << dir << "/id\nStrictHostKeyChecking ask\n"
                                      << "UserKnownHostsFile " << dir << "/known_hosts\n"
-                                     << "BatchMode yes\nLogLevel ERROR\n";
+                                     << "LogLevel ERROR\n";
   mkdir((dir + "/bin").c_str(), 0755);
   WriteScript(dir + "/bin/ssh", "exec /usr/bin/ssh -F " + dir + "/ssh_config \"$@\"\n");
 
@@ -339,6 +340,12 @@ TEST(Line, SshCallIsUsable) {
   s.Type(std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + std::to_string(sshd.port()) +
          "\r");
   ASSERT_TRUE(s.WaitFor("CONNECT")) << s.Screen();
+  // Its question reads as on any terminal, and the answer is echoed as typed.
+  ASSERT_TRUE(s.WaitFor("Are you sure you want to continue connecting")) << s.Screen();
+  EXPECT_NE(s.Screen().find("\nThe authenticity of host '[127.0.0.1]:"), std::string::npos)
+      << s.Screen();
+  s.Type("yes\r");
+  ASSERT_TRUE(s.WaitFor("(yes/no/[fingerprint])? yes\n")) << s.Screen();
   // The shell's prompt.
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
       << s.Screen();
