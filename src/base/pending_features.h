@@ -26,9 +26,6 @@ struct PendingFeatures {
   std::function<void()> showIemsiInfo;
   // The IEMSI chat in the split screen.
   std::function<void(bool remoteStarted)> iemsiChat;
-  // Forgets what the board of the last IEMSI login said ("* Unknown *" again); the dialer
-  // calls it before each call.
-  std::function<void()> resetRemoteInfo;
 
   // The dialer, with or without the phonebook; true when the connected entry's terminal
   // type is External.

@@ -47,7 +47,6 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   macros_.captureName = [this] { return capture_.name(); };
   pending_.showIemsiInfo = [this] { iemsi_.ShowIemsiInfo(); };
   pending_.iemsiChat = [this](bool remoteStarted) { iemsi_.IemsiChat(remoteStarted); };
-  pending_.resetRemoteInfo = [this] { ResetRemoteInfo(iemsi_.remote); };
   iemsi_.statusTick = [this] { StatusTick(); };
   iemsi_.stopRequested = [this] { return stopRequested && stopRequested(); };
   pending_.setupDialog = [this](int dialog) { setup_.RunSetupDialog(dialog); };

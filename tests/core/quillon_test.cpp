@@ -413,8 +413,6 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
   EXPECT_EQ(log.find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.fake.video.Dump().find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "Sam Sysop");
-  l.q.pending().resetRemoteInfo();  // as the dialer does before the next call
-  EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "* Unknown *");
 }
 
 // The board's chat request opens the chat from the main loop; command 402 opens it for

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "config/config_record.h"
+#include "serial/phonebook_entry.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -30,7 +31,10 @@ struct Home {
     std::ofstream(path + "Quillon.EMS", std::ios::binary)
         .write(reinterpret_cast<const char*>(records), sizeof records);
   }
-  ~Home() { std::filesystem::remove_all(path); }
+  ~Home() {
+    std::error_code ec;  // the board may still be writing its report
+    std::filesystem::remove_all(path, ec);
+  }
   std::string Report() const {
     std::ifstream f(path + "board.report");
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -39,16 +43,23 @@ struct Home {
 
 std::string Board() { return TmuxSession::PeerPath("iemsi_board"); }
 
-TEST(Iemsi, LoginInfoAndChatOverTelnet) {
-  Home h;
-  const std::string cmd =
-      Board() + " --tcp " + h.path + "board.port --report " + h.path + "board.report &";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+// Starts the telnet board with the extra words; its port once it has written it.
+int StartTelnetBoard(const Home& h, const std::string& words = "") {
+  const std::string cmd = Board() + " --tcp " + h.path + "board.port --report " + h.path +
+                          "board.report " + words + " &";
+  if (std::system(cmd.c_str()) != 0) return 0;
   int port = 0;
-  ASSERT_TRUE(TmuxSession::WaitUntil([&] {
+  TmuxSession::WaitUntil([&] {
     std::ifstream f(h.path + "board.port");
     return static_cast<bool>(f >> port) && port > 0;
-  }));
+  });
+  return port;
+}
+
+TEST(Iemsi, LoginInfoAndChatOverTelnet) {
+  Home h;
+  const int port = StartTelnetBoard(h);
+  ASSERT_GT(port, 0);
   SessionOptions o;
   o.args = {"/O"};
   o.home = h.path;
@@ -122,6 +133,60 @@ TEST(Iemsi, RetryAfterANakOnAPty) {
   ASSERT_NE(retry, std::string::npos) << log;
   EXPECT_LT(retry, log.find("  IEMSI: Handshake ok.\r\n")) << log;
   EXPECT_NE(h.Report().find("ICI ok\nICI ok\nname=Joe Caller\n"), std::string::npos) << h.Report();
+  s.Type("bye");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Goodbye")) << s.Screen();
+}
+
+// Dialled from the phonebook: the entry's IEMSI record, password and terminal type go to
+// the board; the password is nowhere in the log or on the screen.
+TEST(Iemsi, ThePhonebookEntrysRecordAndPassword) {
+  Home h;
+  const int port = StartTelnetBoard(h, "--password s3cretPw");
+  ASSERT_GT(port, 0);
+  {
+    IemsiRecord records[kIemsiSlots] = {};
+    std::ifstream(h.path + "Quillon.EMS", std::ios::binary)
+        .read(reinterpret_cast<char*>(records), sizeof records);
+    records[1].MenuName = "~Work";
+    records[1].UserName = "Joe Worker";
+    std::ofstream(h.path + "Quillon.EMS", std::ios::binary)
+        .write(reinterpret_cast<const char*>(records), sizeof records);
+  }
+  PhonebookImage image{};
+  PhonebookEntry& e = image.entries[0];
+  e.Name = "IEMSI Board";
+  e.Number = "127.0.0.1:" + std::to_string(port);
+  e.Speed = 2400;
+  e.Is8N1 = true;
+  e.Prefix = 1;
+  e.Password = "s3cretPw";
+  e.IemsiNumber = 2;
+  e.Terminal = 6;  // VT100
+  std::ofstream(h.path + "Quillon.DIR", std::ios::binary)
+      .write(reinterpret_cast<const char*>(&image), sizeof image);
+
+  SessionOptions o;
+  o.args = {"/O", "/QUIET"};
+  o.home = h.path;
+  TmuxSession s(o);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("  0 IEMSI Board")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
+  ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "IEMSI: Quillon Test Board (Sam Sysop)"))
+      << s.ReadHomeFile("Quillon.log");
+  const std::string log = s.ReadHomeFile("Quillon.log");
+  EXPECT_NE(log.find("  IEMSI: Sending record Work\r\n"), std::string::npos) << log;
+  const std::string report = h.Report();
+  EXPECT_NE(report.find("name=Joe Worker\npassword=ok\nterminal=VT100,24,80,0\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(log.find("s3cretPw"), std::string::npos) << log;
+  EXPECT_EQ(s.Screen().find("s3cretPw"), std::string::npos) << s.Screen();
   s.Type("bye");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Goodbye")) << s.Screen();
