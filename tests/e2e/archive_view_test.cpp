@@ -25,9 +25,7 @@ TEST(ArchiveView, MinusOnAZipShowsItsListing) {
           ("cd " + dir + " && zip -q files.zip a.txt SUB/README.TXT && rm -r a.txt SUB").c_str()),
       0);
 
-  SessionOptions o;
-  o.args = {"/PORT:1", "/O"};
-  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
+  SessionOptions o = BoardOnCom1();
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();

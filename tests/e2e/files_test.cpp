@@ -24,9 +24,7 @@ TEST(ProgramFiles, FifosAndEndlessFilesAreNotRead) {
                          "QUILLON.KEY", "Quillon.ports", "Quillon.Hlp", "Quillon.log"};
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
-    SessionOptions o;
-    o.args = {"/PORT:1", "/O"};
-    o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
+    SessionOptions o = BoardOnCom1();
     o.home = NewHome();
     for (const char* n : names) {
       const std::string path = o.home + n;
@@ -48,9 +46,7 @@ TEST(ProgramFiles, FifosAndEndlessFilesAreNotRead) {
 }
 
 TEST(ProgramFiles, UnreadableHelpFileIsNamedInTheLog) {
-  SessionOptions o;
-  o.args = {"/PORT:1", "/O"};
-  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
+  SessionOptions o = BoardOnCom1();
   o.home = NewHome();
   ASSERT_EQ(mkfifo((o.home + "Quillon.Hlp").c_str(), 0600), 0);
   TmuxSession s(o);

@@ -9,13 +9,6 @@
 namespace quillon::e2e {
 namespace {
 
-SessionOptions Offline() {
-  SessionOptions o;
-  o.args = {"/PORT:1", "/O"};
-  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
-  return o;
-}
-
 // Past the greeting, with the board's welcome on the screen.
 void ToTheBoard(TmuxSession& s) {
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
@@ -23,7 +16,7 @@ void ToTheBoard(TmuxSession& s) {
 }
 
 TEST(Keys, MenuKeyOpensTheBarAndGeneralQuitEnds) {
-  TmuxSession s(Offline());
+  TmuxSession s(BoardOnCom1());
   ToTheBoard(s);
   EXPECT_NE(s.Screen().find(" Menu: F10"), std::string::npos) << s.Screen();
   s.Key("F10");
@@ -39,7 +32,7 @@ TEST(Keys, MenuKeyOpensTheBarAndGeneralQuitEnds) {
 }
 
 TEST(Keys, QuitCommandFromAKey) {
-  TmuxSession s(Offline());
+  TmuxSession s(BoardOnCom1());
   ToTheBoard(s);
   s.Key("M-x");  // "&110" in the default key file
   ASSERT_TRUE(s.WaitFor("Realy quit Quillon?")) << s.Screen();
@@ -49,7 +42,7 @@ TEST(Keys, QuitCommandFromAKey) {
 }
 
 TEST(Keys, DollarKeyRunsAProgramAndTheScreenComesBack) {
-  SessionOptions o = Offline();
+  SessionOptions o = BoardOnCom1();
   char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
   o.home = std::string(mkdtemp(tmpl)) + "/";
   {
@@ -80,7 +73,7 @@ TEST(Keys, DollarKeyRunsAProgramAndTheScreenComesBack) {
 }
 
 TEST(Keys, AltEqualsEntersAndLeavesDoorwayMode) {
-  TmuxSession s(Offline());
+  TmuxSession s(BoardOnCom1());
   ToTheBoard(s);
   s.Key("M-=");
   ASSERT_TRUE(s.WaitFor(" Doorway mode ")) << s.Screen();

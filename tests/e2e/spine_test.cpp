@@ -9,13 +9,6 @@
 namespace quillon::e2e {
 namespace {
 
-SessionOptions BoardOnCom1() {
-  SessionOptions o;
-  o.args = {"/PORT:1", "/O"};
-  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
-  return o;
-}
-
 TEST(Spine, TalksToABoardAndLogsTheCall) {
   TmuxSession s(BoardOnCom1());
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();

@@ -14,9 +14,7 @@ namespace {
 constexpr int kStopWithinMs = 1000;
 
 SessionOptions WithKeys() {
-  SessionOptions o;
-  o.args = {"/PORT:1", "/O"};
-  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
+  SessionOptions o = BoardOnCom1();
   char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
   o.home = std::string(mkdtemp(tmpl)) + "/";
   std::ofstream key(o.home + "QUILLON.KEY");

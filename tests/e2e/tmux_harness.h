@@ -78,6 +78,14 @@ class TmuxSession {
   bool keepHome_ = false;
 };
 
+// Offline (/O), with COM1 the local test board (peer_e2e_board) on a pseudo-terminal.
+inline SessionOptions BoardOnCom1() {
+  SessionOptions o;
+  o.args = {"/PORT:1", "/O"};
+  o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("e2e_board");
+  return o;
+}
+
 // peer_inetd serving calls on 127.0.0.1 with a program (telnetd, "sshd -i"); it and its
 // calls end with the test, and by themselves after `seconds`.
 class InetdPeer {

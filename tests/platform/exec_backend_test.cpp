@@ -8,17 +8,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "peer_path.h"
 #include "temp_dir.h"
 
 namespace quillon {
 namespace {
-
-std::string Peer(const std::string& name) {
-  const std::string bin = QUILLON_BINARY;
-  const std::string path = bin.substr(0, bin.rfind('/') + 1) + "peer_" + name;
-  if (access(path.c_str(), X_OK) != 0) ADD_FAILURE() << "build the peer first: " << path;
-  return path;
-}
 
 // Polls the backend as the IoHub would, until done() or a generous deadline.
 bool PollUntil(ExecBackend& b, std::vector<std::uint8_t>& in, const std::function<bool()>& done) {
@@ -61,7 +55,7 @@ TEST(SplitCommandLine, Table) {
 }
 
 TEST(ExecBackend, BannerEchoAndLastWordsBeforeTheCarrierFalls) {
-  ExecBackend b(Peer("port_echo") + " 5");
+  ExecBackend b(PeerPath("port_echo") + " 5");
   ASSERT_TRUE(b.Open());
   std::vector<std::uint8_t> in;
   ASSERT_TRUE(PollUntil(b, in, [&] { return Contains(in, "\r\n"); }));
@@ -76,7 +70,7 @@ TEST(ExecBackend, BannerEchoAndLastWordsBeforeTheCarrierFalls) {
 }
 
 TEST(ExecBackend, DtrDropHangsUpAndReaps) {
-  ExecBackend b(Peer("port_echo"));
+  ExecBackend b(PeerPath("port_echo"));
   ASSERT_TRUE(b.Open());
   std::vector<std::uint8_t> in;
   ASSERT_TRUE(PollUntil(b, in, [&] { return Contains(in, "\r\n"); }));
@@ -88,7 +82,7 @@ TEST(ExecBackend, DtrDropHangsUpAndReaps) {
 }
 
 TEST(ExecBackend, CloseLeavesItRunningAndOpenTakesItBack) {
-  ExecBackend b(Peer("port_echo"));
+  ExecBackend b(PeerPath("port_echo"));
   ASSERT_TRUE(b.Open());
   const pid_t pid = b.pid();
   b.Close();
@@ -119,7 +113,7 @@ TEST(ExecBackend, NothingToStart) {
 }
 
 TEST(ExecBackend, ChildLineCarriesTheStreamWhileThisSideStaysOff) {
-  ExecBackend b(Peer("port_echo"));
+  ExecBackend b(PeerPath("port_echo"));
   ASSERT_TRUE(b.Open());
   std::vector<std::uint8_t> in;
   ASSERT_TRUE(PollUntil(b, in, [&] { return Contains(in, "\r\n"); }));

@@ -7,15 +7,10 @@
 #include <chrono>
 #include <map>
 
+#include "peer_path.h"
+
 namespace quillon {
 namespace {
-
-std::string Peer(const std::string& name) {
-  const std::string bin = QUILLON_BINARY;
-  const std::string path = bin.substr(0, bin.rfind('/') + 1) + "peer_" + name;
-  if (access(path.c_str(), X_OK) != 0) ADD_FAILURE() << "build the peer first: " << path;
-  return path;
-}
 
 // A backend whose descriptor is a pipe kept readable; what it "receives" is `feed`.
 class FakeBackend final : public PortBackend {
@@ -295,7 +290,7 @@ class ExecPort : public ::testing::Test {
   void Start(const std::string& args) {
     fossil_ = std::make_unique<PortFossil>(
         hub_, clock_,
-        PortMap("/nonexistent/", Env({{"QUILLON_COM3", "exec:" + Peer("port_echo") + args}})));
+        PortMap("/nonexistent/", Env({{"QUILLON_COM3", "exec:" + PeerPath("port_echo") + args}})));
     ASSERT_EQ(fossil_->Init(kCom3), kFossilSignature);
   }
   // Takes bytes as the main loop does until `want` has come, or the carrier falls.

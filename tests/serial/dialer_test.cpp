@@ -11,8 +11,8 @@
 
 #include "fake_platform.h"
 #include "screen/utils.h"
+#include "screen_env.h"
 #include "serial/fossil_ops.h"
-#include "step_idle.h"
 #include "temp_dir.h"
 
 namespace quillon {
@@ -50,15 +50,9 @@ struct ScriptedModem {
   }
 };
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
+struct Env : ScreenEnv {
   TempDir tmp{"dialer"};
   std::string dir = tmp.dir();
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
   SessionState session;
   Configuration config;
   Emulations emulations{p};

@@ -11,7 +11,7 @@
 
 #include "fake_platform.h"
 #include "screen/utils.h"
-#include "step_idle.h"
+#include "screen_env.h"
 #include "temp_dir.h"
 
 namespace quillon {
@@ -19,15 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Env {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
+struct Env : ScreenEnv {
   TempDir tmp{"phonebook"};
   std::string dir = tmp.dir();
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
   SessionState session;
   Configuration config;
   Emulations emulations{p};
