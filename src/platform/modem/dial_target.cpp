@@ -2,10 +2,15 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
+#include "platform/exec_backend.h"
 #include "platform/file_read.h"
 
 namespace quillon {
@@ -129,6 +134,58 @@ bool ParseDialTarget(const std::string& s, DialTarget& out) {
   }
   if (rest.empty() || rest[0] == '-') return false;  // never an option for ssh
   return SplitHostPort(rest, out.host, out.port);
+}
+
+bool ParseProgramTarget(const std::string& dialString, const std::string& boardPath,
+                        std::vector<std::string>& argv) {
+  argv.clear();
+  std::size_t i = 0;
+  auto blanks = [&] {
+    while (i < dialString.size() && (dialString[i] == ' ' || dialString[i] == '\t')) ++i;
+  };
+  blanks();
+  if (i < dialString.size() && std::strchr("TtPp", dialString[i])) {
+    ++i;
+    blanks();
+  }
+  std::string rest = dialString.substr(i);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == ';'))
+    rest.pop_back();
+  if (strcasecmp(rest.c_str(), "demo") == 0) {
+    argv.push_back(boardPath);
+    return !boardPath.empty();
+  }
+  if (!StartsWithNoCase(rest, "exec:", 5)) return false;
+  argv = SplitCommandLine(std::string_view(rest).substr(5));
+  return !argv.empty();
+}
+
+std::string DemoBoardPath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "quillon-board";
+}
+
+bool ProgramExists(const std::string& program) {
+  auto executable = [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return executable(program);
+  const char* env = std::getenv("PATH");
+  const std::string path = env ? env : "/usr/bin:/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    const std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
+    if (!dir.empty() && executable(dir + "/" + program)) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
 }
 
 std::string ReadAliasFile(const std::string& programDir) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -25,6 +26,18 @@ bool IsPhoneNumber(const std::string& s);
 std::string LookupAlias(const std::string& aliasText, const std::string& number);
 // "host", "host:port", "[v6]:port", "raw:host:port", "telnet:host", "ssh:user@host[:port]".
 bool ParseDialTarget(const std::string& s, DialTarget& out);
+
+// A local program as the far end of a call: "demo" runs the demo board at boardPath,
+// "exec:COMMAND" runs COMMAND split into arguments at blanks (double quotes group them),
+// never through a shell. dialString: the rest of the line after D, as typed. False when
+// it names neither; argv is then empty.
+bool ParseProgramTarget(const std::string& dialString, const std::string& boardPath,
+                        std::vector<std::string>& argv);
+// The demo board installed beside the running program ("quillon-board").
+std::string DemoBoardPath();
+// True when argv[0] is a program that can be started: a path to an executable file, or a
+// name found on PATH.
+bool ProgramExists(const std::string& program);
 
 // Reads the alias file of the program directory, found without regard to case.
 std::string ReadAliasFile(const std::string& programDir);

@@ -14,7 +14,7 @@
 namespace quillon {
 
 bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, const std::string& term,
-                PtyLink& out) {
+                PtyLink& out, bool raw) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -25,7 +25,12 @@ bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, const 
   int master = -1;
   // No modes given: the pty gets the system's defaults for a terminal. ssh sends the
   // modes of its terminal with its pty request, so the remote side gets them too.
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  termios rawModes{};
+  cfmakeraw(&rawModes);
+  rawModes.c_cflag |= CREAD | CLOCAL;
+  rawModes.c_cc[VMIN] = 1;
+  rawModes.c_cc[VTIME] = 0;
+  const pid_t pid = forkpty(&master, nullptr, raw ? &rawModes : nullptr, &ws);
   if (pid < 0) return false;
   if (pid == 0) {
     if (!term.empty()) setenv("TERM", term.c_str(), 1);

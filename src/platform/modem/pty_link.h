@@ -17,9 +17,10 @@ struct PtyLink {
 // to term. The pty starts in the normal modes of a terminal (echo, line editing, CR to
 // LF, LF to CR LF), so what the program writes before it takes the terminal over (ssh's
 // questions and messages) reads as on any terminal; a program such as ssh switches it raw
-// itself. False when no pseudo-terminal could be made.
+// itself. raw: the pty starts raw instead, every byte passing unchanged (a local board).
+// False when no pseudo-terminal could be made.
 bool StartOnPty(const std::vector<std::string>& argv, int cols, int rows, const std::string& term,
-                PtyLink& out);
+                PtyLink& out, bool raw = false);
 void ResizePty(const PtyLink& link, int cols, int rows);
 // Ends the program (hang-up, then kill) and reaps it; closes the descriptor.
 void StopPty(PtyLink& link);

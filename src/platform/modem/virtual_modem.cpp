@@ -121,6 +121,18 @@ void VirtualModem::StartListening() {
 
 AtResult VirtualModem::Dial(const std::string& dialString) {
   if (phase_ != Phase::kIdle) return AtResult::kError;
+  // TERM as telnet would announce it; terminal type names are the same in any case.
+  std::string term = terminalName_;
+  for (char& c : term) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::string> program;
+  if (ParseProgramTarget(dialString, DemoBoardPath(), program)) {
+    // A local program on a raw pseudo-terminal: its output is what the call receives.
+    if (!ProgramExists(program[0]) || !StartOnPty(program, 80, rows_ - 1, term, pty_, true))
+      return AtResult::kNoDialtone;
+    target_ = DialTarget{};
+    Connected(-1, false, false);
+    return AtResult::kPending;
+  }
   const std::string number = CleanDialString(dialString);
   if (number.empty()) return AtResult::kError;
   std::string dest = LookupAlias(ReadAliasFile(programDir_), number);
@@ -138,9 +150,6 @@ AtResult VirtualModem::Dial(const std::string& dialString) {
       argv.push_back(std::to_string(target_.port));
     }
     argv.push_back(target_.user.empty() ? target_.host : target_.user + "@" + target_.host);
-    // TERM as telnet would announce it; terminal type names are the same in any case.
-    std::string term = terminalName_;
-    for (char& c : term) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!StartOnPty(argv, 80, rows_ - 1, term, pty_)) return AtResult::kNoDialtone;
     Connected(-1, false, false);
     return AtResult::kPending;

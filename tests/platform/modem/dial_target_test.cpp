@@ -76,6 +76,32 @@ TEST(DialTarget, PhoneNumbersAndAliases) {
   EXPECT_EQ(LookupAlias(withNul, "home"), "ssh:me@home.example");
 }
 
+TEST(DialTarget, LocalProgramsAreSplitWithoutAShell) {
+  using V = std::vector<std::string>;
+  const struct {
+    std::string typed;
+    bool ok;
+    V argv;
+  } cases[] = {
+      {"T demo", true, {"/opt/q/quillon-board"}},
+      {"Demo;", true, {"/opt/q/quillon-board"}},
+      {"Texec:/bin/door  --node 2 ", true, {"/bin/door", "--node", "2"}},
+      {"T EXEC:prog \"two words\" $HOME;rm", true, {"prog", "two words", "$HOME;rm"}},
+      {"Texec:", false, {}},
+      {"Tdemo.example.org", false, {}},
+      {"Texecutive.example:23", false, {}},
+  };
+  for (const auto& c : cases) {
+    V argv;
+    EXPECT_EQ(ParseProgramTarget(c.typed, "/opt/q/quillon-board", argv), c.ok) << c.typed;
+    EXPECT_EQ(argv, c.argv) << c.typed;
+  }
+  EXPECT_TRUE(ProgramExists("sh"));
+  EXPECT_TRUE(ProgramExists("/bin/sh"));
+  EXPECT_FALSE(ProgramExists("/nonexistent/board"));
+  EXPECT_FALSE(ProgramExists("/etc/passwd"));  // not executable
+}
+
 TEST(DialTarget, AliasFileIsFoundWithoutRegardToCase) {
   TempDir dir{"alias"};
   dir.Write("QUILLON.ALIAS", "1 127.0.0.1:1\r\n");

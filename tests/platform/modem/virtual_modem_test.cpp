@@ -495,6 +495,24 @@ TEST(VirtualModem, SshRunsOnAPseudoTerminal) {
   EXPECT_FALSE(rig.modem.Carrier());
 }
 
+// A local program is the far end: its arguments come as typed, without a shell; the line
+// is 8-bit clean; its end is the end of the call.
+TEST(VirtualModem, ExecRunsALocalProgramOnARawPty) {
+  ModemRig rig;
+  rig.Type("ATDT exec:/bin/sh -c \"echo ARGS:$1+$2; exec head -c 256\" sh \"a b\" $HOME\r");
+  ASSERT_TRUE(rig.WaitFor("CONNECT"));
+  EXPECT_TRUE(rig.modem.Carrier());
+  ASSERT_TRUE(rig.WaitFor("ARGS:a b+$HOME"));
+  const std::size_t start = rig.in.size();
+  rig.Type(AllBytes());
+  ASSERT_TRUE(rig.WaitFor("NO CARRIER"));
+  const std::string got = rig.Text().substr(start);
+  EXPECT_EQ(got.substr(got.find_first_not_of("\r\n"), 256), AllBytes());
+  EXPECT_FALSE(rig.modem.Carrier());
+  rig.Type("ATDT exec:/nonexistent/door\r");
+  EXPECT_TRUE(rig.WaitFor("NO DIALTONE"));
+}
+
 TEST(VirtualModem, ChildGetsTheCleanByteStream) {
   ModemRig rig;
   HandTelnetPeer peer(rig, true);

@@ -1,0 +1,121 @@
+// The demo board: its welcome art as Quillon's emulations draw it, a whole call over its
+// standard input and output with an upload by the system's sz, and what it keeps of it.
+#include <gtest/gtest.h>
+
+#include "board/screen_codes.h"
+#include "board/welcome_art.h"
+#include "board_caller.h"
+#include "emulation/emulations.h"
+#include "fake_platform.h"
+
+namespace quillon::board_test {
+namespace {
+
+using board::ArtCell;
+
+// Every cell of the screen against the art, in ANSI BBS and in AVATAR/0+ codes.
+TEST(BoardArt, EmulationsDrawTheArtCellByCell) {
+  const struct {
+    TerminalType type;
+    bool avatar;
+  } cases[] = {{terminal::AnsiBbs, false}, {terminal::Ansi, false}, {terminal::Avatar, true}};
+  for (const auto& c : cases) {
+    FakePlatform fp;
+    fp.console.SetWindow(1, 1, 80, 24);
+    for (int r = 0; r < 24; ++r)
+      for (int x = 0; x < 80; ++x) fp.video.Put(x, r, 'z', 0x4F);  // what was there before
+    Emulations emu(fp.platform);
+    emu.SelectEmulation(c.type);
+    const std::string bytes = board::RenderWelcome(board::ScreenCodes(c.avatar));
+    for (char b : bytes) emu.EmuPutChar(static_cast<std::uint8_t>(b));
+    int wrong = 0;
+    for (int row = 0; row < board::kArtRows; ++row) {
+      ArtCell cells[board::kArtCols];
+      board::ArtRow(row, cells);
+      for (int col = 0; col < board::kArtCols; ++col) {
+        const Cell& got = fp.video.At(col, row);
+        if ((got.ch == cells[col].ch && got.attr == cells[col].attr) || wrong++ > 5) continue;
+        ADD_FAILURE() << "avatar=" << c.avatar << " type=" << int(c.type) << " row " << row + 1
+                      << " col " << col + 1 << ": got " << int(got.ch) << "/" << int(got.attr)
+                      << ", art " << int(cells[col].ch) << "/" << int(cells[col].attr);
+      }
+    }
+    // The art leaves the cursor on the bottom row: nothing scrolled.
+    EXPECT_EQ(fp.console.WhereY(), 24);
+  }
+  // The AVATAR form is shorter: runs go out as repeats.
+  EXPECT_LT(board::RenderWelcome(board::ScreenCodes(true)).size(),
+            board::RenderWelcome(board::ScreenCodes(false)).size());
+}
+
+// A call on standard input and output: an upload by the system's sz lands in the call's
+// scratch directory, which is gone once the board has hung up.
+TEST(BoardCall, UploadLandsInTheScratchDirectoryUntilTheCallEnds) {
+  if (access("/usr/bin/sz", X_OK) != 0) GTEST_SKIP() << "lrzsz not installed";
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  BoardProcess board;
+  board.Start({}, sv[1]);
+  close(sv[1]);
+  Caller caller(sv[0]);
+  ASSERT_TRUE(caller.ToMainMenu("Uma Uploader")) << caller.got;
+  ASSERT_TRUE(caller.Send("F") && caller.Expect("U = upload")) << caller.got;
+  ASSERT_TRUE(caller.Send("U") && caller.Expect("Start your ZMODEM upload")) << caller.got;
+
+  std::string payload;
+  for (int i = 0; i < 5000; ++i) payload.push_back(static_cast<char>((i * 7) ^ (i >> 3)));
+  board.dir.Write("GIFT.BIN", payload);
+  const pid_t sz = fork();
+  if (sz == 0) {
+    dup2(sv[0], 0);
+    dup2(sv[0], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    alarm(30);
+    execl("/usr/bin/sz", "sz", "-b", board.dir.File("GIFT.BIN").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(sz, &status, 0), sz);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(caller.Expect("Upload done.")) << caller.got;
+  ASSERT_TRUE(caller.Expect("GIFT.BIN  5000 bytes")) << caller.got;
+  std::string kept;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(board.scratch()))
+    if (e.path().filename() == "GIFT.BIN") kept = ReadFile(e.path().string());
+  EXPECT_EQ(kept, payload);
+
+  ASSERT_TRUE(caller.Send(" ") && caller.Expect("Enter = back")) << caller.got;
+  ASSERT_TRUE(caller.Send("\rG") && caller.Expect("Goodbye!")) << caller.got;
+  ASSERT_TRUE(board.WaitExit(status));
+  EXPECT_EQ(board.ScratchEntries(), 0);
+  const std::string log = board.log();
+  EXPECT_NE(log.find("call 1: name Uma Uploader\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("call 1: upload done\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("call 1: ended: goodbye\n"), std::string::npos) << log;
+}
+
+// Without sz and rz the file area lists its files and says why there are no transfers.
+TEST(BoardCall, FileAreaWithoutLrzszSaysSo) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  BoardProcess board;
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", board.dir.path.c_str(), 1);  // a directory without sz and rz
+  board.Start({}, sv[1]);
+  setenv("PATH", oldPath.c_str(), 1);
+  close(sv[1]);
+  Caller caller(sv[0]);
+  ASSERT_TRUE(caller.ToMainMenu("Nina"))
+      << caller.got.substr(caller.got.size() - 100) << board.log();
+  ASSERT_TRUE(caller.Send("F") && caller.Expect("WELCOME.TXT")) << caller.got;
+  ASSERT_TRUE(caller.Expect("Transfers need the system's sz and rz (the lrzsz package)"))
+      << caller.got;
+  ASSERT_TRUE(caller.Send("DU\rG") && caller.Expect("Goodbye!")) << caller.got;
+  int status = 0;
+  EXPECT_TRUE(board.WaitExit(status));
+}
+
+}  // namespace
+}  // namespace quillon::board_test
