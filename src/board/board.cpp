@@ -547,6 +547,7 @@ void Session::Files() {
       Say("\r\nStart your ZMODEM upload now (PgUp in Quillon).\r\n");
       Log("upload started");
       const bool ok = Relay({rz, "-b", "-R", "-y"}, scratch_ + "/upload", kUploadCap);
+      Settle();
       std::string list;
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(scratch_ + "/upload", ec)) {
@@ -568,6 +569,7 @@ void Session::Files() {
     if (c != '1') argv.push_back(kBinaryFileName);
     Log("download started");
     const bool ok = Relay(argv, dir, 1L << 20);
+    Settle();
     Log(std::string("download ") + (ok ? "done" : "failed"));
     if (over_) return;
     Say(std::string("\r\n") + (ok ? "Download done." : "Download ended without success.") +
@@ -651,6 +653,17 @@ bool Session::Relay(const std::vector<std::string>& argv, const std::string& dir
   return false;
 }
 
+// After a transfer the caller's side still has its transfer program on the line for a
+// moment: what the board says then would go to it. The board waits for a second of quiet
+// (at most five), dropping what comes, as the end of a transfer sends some.
+void Session::Settle() {
+  const std::int64_t until = NowMs() + 5000;
+  while (!over_ && NowMs() < until) {
+    const int c = Key(1000);
+    if (c == -1) return;
+  }
+}
+
 // ---- Chat and tune ----------------------------------------------------------------------
 
 void Session::Chat() {
@@ -690,8 +703,8 @@ void Session::Chat() {
 }
 
 void Session::Tune() {
-  Say("\r\nANSI music plays only where your terminal allows it (in Quillon: the terminal\r\n"
-      "type \"ANSI with music\"). Play the tune? (Y/N) ");
+  Say("\r\nANSI music plays only where your terminal allows it (in Quillon: with its\r\n"
+      "remote sound on). Play the tune? (Y/N) ");
   for (;;) {
     const int c = Key(kIdleMs);
     if (c < 0) {

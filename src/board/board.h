@@ -51,6 +51,7 @@ class Session {
   // Runs argv with the line as its standard input and output, in dir; true when it ended
   // with status 0. capBytes: the most the caller may send it.
   bool Relay(const std::vector<std::string>& argv, const std::string& dir, long capBytes);
+  void Settle();
 
   Line& line_;
   BoardOptions options_;

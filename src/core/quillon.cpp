@@ -182,11 +182,13 @@ int Quillon::Startup() {
 
   // A locked phonebook opened with a wrong password ends the program before anything is
   // dialled.
+  const bool newPhonebook = !p_.dos.Exists(p_.dos.ResolveCase(programDir_ + kPhonebookFileName));
   phonebook_.LoadPhonebook(programDir_ + kPhonebookFileName);
   if (!phonebook_.unlocked) {
     windows_.CloseWindow(init);
     return 2;
   }
+  if (newPhonebook) phonebook_.image.entries[0] = DemoBoardEntry(config_.rec());
 
   menus_.BuildIemsiMenu();
   menus_.BuildProtocolMenus(true);

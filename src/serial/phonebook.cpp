@@ -62,6 +62,15 @@ void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config) {
   for (PhonebookEntry& e : image.entries) e = fresh;
 }
 
+PhonebookEntry DemoBoardEntry(const ConfigRecord& config) {
+  PhonebookEntry e = NewEntry(config);
+  e.Terminal = terminal::AnsiBbs;
+  e.Name = "Quillon demo board";
+  e.Number = "demo";
+  e.Comment = "Comes with Quillon: art, IEMSI, files, chat, music";
+  return e;
+}
+
 void SortEntries(PhonebookEntry (&entries)[kPhonebookEntries]) {
   static const std::string kLast(1, '\xFF');
   for (PhonebookEntry& e : entries)

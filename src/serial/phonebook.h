@@ -27,6 +27,9 @@ bool PhonebookPasswordMatches(const PhonebookHeader& header, const std::string& 
 
 // A phonebook without a file: every entry has the new-entry defaults with ANSI BBS.
 void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config);
+// The demo board that comes with the program ("demo" on the virtual modem): the program
+// puts it first into a phonebook that has no file yet, so a first call needs no set-up.
+PhonebookEntry DemoBoardEntry(const ConfigRecord& config);
 
 // Stable bubble sort by name in byte order; unused entries go last. Tags move with their
 // entries.

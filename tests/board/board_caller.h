@@ -119,8 +119,8 @@ struct BoardProcess {
   int port = 0;
   int out = -1;  // its standard output
 
-  std::string log() const { return ReadFile(dir.path + "board.log"); }
-  std::string scratch() const { return dir.path + "scratch"; }
+  std::string log() const { return ReadFile(dir.dir() + "board.log"); }
+  std::string scratch() const { return dir.dir() + "scratch"; }
   int ScratchEntries() const {
     int n = 0;
     std::error_code ec;
@@ -131,7 +131,7 @@ struct BoardProcess {
   // args: after the program name; lineFd >= 0: the board's standard input and output.
   void Start(std::vector<std::string> args, int lineFd = -1) {
     std::filesystem::create_directories(scratch());
-    args.insert(args.end(), {"--log", dir.path + "board.log", "--scratch", scratch()});
+    args.insert(args.end(), {"--log", dir.dir() + "board.log", "--scratch", scratch()});
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return;
     pid = fork();

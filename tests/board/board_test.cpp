@@ -7,6 +7,7 @@
 #include "board_caller.h"
 #include "emulation/emulations.h"
 #include "fake_platform.h"
+#include "iemsi/iemsi_packets.h"
 
 namespace quillon::board_test {
 namespace {
@@ -96,13 +97,66 @@ TEST(BoardCall, UploadLandsInTheScratchDirectoryUntilTheCallEnds) {
   EXPECT_NE(log.find("call 1: ended: goodbye\n"), std::string::npos) << log;
 }
 
+// A board on a socket as its standard input and output.
+struct StdioCall {
+  BoardProcess board;
+  Caller caller;
+  StdioCall() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    board.Start({}, sv[1]);
+    close(sv[1]);
+    caller.fd = sv[0];
+  }
+};
+
+// The caller's IEMSI packet: a good one is answered with the board's packet and brings the
+// name and the terminal type (AVATAR here, so the art comes in AVATAR codes); a damaged one
+// is refused. Then the board's chat and its tune.
+TEST(BoardCall, IemsiLoginChatAndTune) {
+  IemsiRecord record{};
+  record.UserName = "Ivy Iemsi";
+  PhonebookEntry entry{};
+  const std::string ici = BuildIciPacket(record, entry, terminal::Avatar, 25, 80);
+  std::string damaged = ici;
+  damaged[20] = damaged[20] == 'x' ? 'y' : 'x';
+
+  StdioCall call;
+  Caller& c = call.caller;
+  ASSERT_TRUE(c.Expect("**EMSI_IRQ8E08\r"));
+  ASSERT_TRUE(c.Send(damaged) && c.Expect("**EMSI_NAKEEC3\r")) << c.got;
+  ASSERT_TRUE(c.Send(ici) && c.Expect("**EMSI_ISI")) << c.got;
+  ASSERT_TRUE(c.Expect("\r")) << c.got;
+  const std::string isi = c.got.substr(c.got.rfind("**EMSI_ISI") + 10);
+  EXPECT_TRUE(IsiPacketValid(isi)) << isi;
+  ASSERT_TRUE(c.Send("**EMSI_ACKA490\r**EMSI_ACKA490\r"));
+  // AVATAR: the screen is cleared with ^L and the runs go out as repeats.
+  ASSERT_TRUE(c.Expect("\x0c") && c.Expect("\x19")) << c.got;
+  ASSERT_TRUE(c.Expect("Press any key to continue") && c.Send(" ")) << c.got;
+  ASSERT_TRUE(c.Expect("Hello, Ivy Iemsi!") && c.Expect("Your choice: ")) << c.got;
+  EXPECT_EQ(c.got.find("What is your name?"), std::string::npos);
+
+  ASSERT_TRUE(c.Send("c") && c.Expect("**EMSI_CHTF5D4\r")) << c.got;
+  ASSERT_TRUE(c.Send("hi there\r") && c.Expect("You said \"hi there\"")) << c.got;
+  // The caller ends the chat; the board acknowledges and is back at its menu.
+  ASSERT_TRUE(c.Send("**EMSI_TCH3C60\r") && c.Expect("**EMSI_ACKA490\r")) << c.got;
+  ASSERT_TRUE(c.Expect("Your choice: ")) << c.got;
+  ASSERT_TRUE(c.Send("t") && c.Expect("(Y/N) ") && c.Send("y")) << c.got;
+  ASSERT_TRUE(c.Expect("\x1b[MF") && c.Expect("\x0e")) << c.got;
+  ASSERT_TRUE(c.Send(" ") && c.Expect("Your choice: ") && c.Send("g") && c.ExpectEnd()) << c.got;
+  const std::string log = call.board.log();
+  EXPECT_NE(log.find("call 1: IEMSI packet refused\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("call 1: IEMSI login: Ivy Iemsi (AVT0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("call 1: chat ended by caller\n"), std::string::npos) << log;
+}
+
 // Without sz and rz the file area lists its files and says why there are no transfers.
 TEST(BoardCall, FileAreaWithoutLrzszSaysSo) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   BoardProcess board;
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-  setenv("PATH", board.dir.path.c_str(), 1);  // a directory without sz and rz
+  setenv("PATH", board.dir.dir().c_str(), 1);  // a directory without sz and rz
   board.Start({}, sv[1]);
   setenv("PATH", oldPath.c_str(), 1);
   close(sv[1]);

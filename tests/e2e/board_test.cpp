@@ -1,5 +1,5 @@
-// The demo board that comes with Quillon, called as a new user would: "ATDT demo" on a
-// fresh home, and the same board as a telnet server reached through the virtual modem.
+// The demo board that comes with Quillon, called as a new user would: Alt-D and Enter on
+// a fresh home, and the same board as a telnet server reached through the virtual modem.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -75,19 +75,18 @@ std::vector<std::string> TopRowCells(const std::string& screen) {
   return cells;
 }
 
-void Greeted(TmuxSession& s) {
-  ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
-  s.Key("Enter");
-}
-
 TEST(DemoBoard, FirstCallLoginArtDownloadAndGoodbye) {
   Home h;
   SessionOptions o;
   o.home = h.path;
   o.cwd = h.down;
   TmuxSession s(o);
-  Greeted(s);
-  s.Type("ATDT demo");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  // The new phonebook's first entry is the demo board.
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("  0 Quillon demo board")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("Press a key to continue..")) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Press any key to continue...")) << s.Screen();
   const std::vector<std::string> want = ArtTopRow(), got = TopRowCells(s.Screen());
@@ -104,7 +103,7 @@ TEST(DemoBoard, FirstCallLoginArtDownloadAndGoodbye) {
   s.Type("F");
   ASSERT_TRUE(s.WaitFor("D = download both")) << s.Screen();
   s.Type("D");
-  ASSERT_TRUE(s.WaitFor("Download done.", 30000)) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Download done.", 30000)) << s.Screen() << s.ReadHomeFile("Quillon.log");
   EXPECT_EQ(ReadFile(h.down + board::kTextFileName), board::DemoTextFile());
   EXPECT_EQ(ReadFile(h.down + board::kBinaryFileName), board::DemoBinaryFile());
   s.Key("Enter");
@@ -133,7 +132,7 @@ TEST(DemoBoard, ListeningBoardThroughTheModemsTelnetPath) {
   o.home = h.path;
   o.cwd = h.down;
   TmuxSession s(o);
-  Greeted(s);
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT 127.0.0.1:" + std::to_string(port));
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Press any key to continue...")) << s.Screen();
