@@ -28,7 +28,7 @@ namespace emsi {
 inline constexpr std::uint8_t Irq = 1;      // "**EMSI_IRQ": the board asks for a login
 inline constexpr std::uint8_t Req = 2;      // "**EMSI_REQ": a mailer asks for EMSI
 inline constexpr std::uint8_t Nak = 3;      // the board refused our last packet
-inline constexpr std::uint8_t Ack = 4;      //
+inline constexpr std::uint8_t Ack = 4;      // an acknowledgement
 inline constexpr std::uint8_t Isi = 5;      // the board's information packet follows
 inline constexpr std::uint8_t Chat = 6;     // the board starts a chat
 inline constexpr std::uint8_t EndChat = 7;  // the board ends the chat
