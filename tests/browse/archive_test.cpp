@@ -143,6 +143,9 @@ struct Sample {
     s.Write("a.txt", text);
     s.Write("SUB/README.TXT", readme);
     s.Write("r.bin", random);
+    // An even second well inside a minute: DOS times count in 2 s, and a listing that
+    // shows hours and minutes only must not fall on the other side of a rounding.
+    s.Run("touch -d '2024-05-05 21:07:44' a.txt SUB/README.TXT r.bin");
   }
 };
 
