@@ -201,6 +201,28 @@ TEST(Line, ReadOnlyProgramDirectoryDialsAtTheFirstTry) {
   std::filesystem::remove_all(home);
 }
 
+// A modem told to ignore DTR (AT&D0) gets the Hangup string "~~~+++~~~ATH|" after three
+// pulses: its pauses are quiet time on the line, so "+++" meets the guard times, and the
+// hang-up ends with the call.
+TEST(Line, HangupStringReachesAModemThatIgnoresDtr) {
+  TmuxSession s(SessionOptions{});
+  InetdPeer local(s.home(), {TmuxSession::PeerPath("e2e_board")});
+  ASSERT_GT(local.port(), 0);
+  ASSERT_TRUE(s.WaitFor("2.0")) << s.Screen();
+  s.Key("Enter");
+  s.Type("AT&D0\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "OK") == 1; })) << s.Screen();
+  s.Type("ATDT raw:127.0.0.1:" + std::to_string(local.port()) + "\r");
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
+  s.Key("M-h");
+  ASSERT_TRUE(s.WaitFor("Disconnecting")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "ATH") == 1; }, 15000)) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("* OffLine *")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("Disconnecting") == std::string::npos; }))
+      << s.Screen();
+  EXPECT_EQ(Count(s.ReadHomeFile("Quillon.log"), "STOP: "), 1) << s.ReadHomeFile("Quillon.log");
+}
+
 TEST(Line, KeysTypedOneByOneShowOnce) {
   TmuxSession s(SessionOptions{});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
