@@ -1,5 +1,6 @@
 // Signals from outside and a lost terminal end the program in order from whatever it is
-// waiting in: the greeting window, a menu, an error box, a program started from a key.
+// waiting in: the greeting window, a menu, an error box, a dialog, the phonebook, a
+// program started from a key.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,7 +19,7 @@ SessionOptions WithKeys() {
   char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
   o.home = std::string(mkdtemp(tmpl)) + "/";
   std::ofstream key(o.home + "QUILLON.KEY");
-  key << "F10  @@\r\nALTX &110\r\n"
+  key << "F10  @@\r\nALTX &110\r\nALTD &201\r\n"
          "F9   $/nonexistent/quillon-test-program\r\n"
          "F8   $sh -c \"echo started > "
       << o.home << "child.txt; exec sleep 30\"\r\n";
@@ -38,6 +39,8 @@ TEST(Signals, SignalEndsTheProgramFromEveryWait) {
       {"menu", {"F10", "g"}, "Quit", SIGTERM},
       {"error box", {"F9"}, "(ERROR)", SIGTERM},
       {"quit question", {"M-x"}, "Realy quit Quillon?", SIGHUP},
+      {"setup dialog", {"F10", "o", "t"}, "(Toggles)", SIGTERM},
+      {"phonebook", {"M-d"}, "(Phonebook)", SIGTERM},
       {"program from a key", {"F8"}, "child.txt", SIGINT},
   };
   for (const Case& c : cases) {
