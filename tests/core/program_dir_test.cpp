@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 TEST(ProgramDir, MadeFromQuillonHomeAndEndsInASlash) {
   TempDir tmp{"home"};
   const std::string home = tmp.dir() + "new/home";
@@ -41,9 +34,9 @@ TEST(ProgramDir, SeedingAddsMissingFilesAndKeepsTheUsersOwn) {
   std::ofstream(base / "home" / "quillon.key") << "mine\r\n";  // another case, same file
   Dos dos;
   SeedProgramDir(dos, (base / "home").string() + "/", (base / "data").string() + "/");
-  EXPECT_EQ(Read(base / "home" / "quillon.key"), "mine\r\n");
+  EXPECT_EQ(ReadFile(base / "home" / "quillon.key"), "mine\r\n");
   EXPECT_FALSE(fs::exists(base / "home" / "QUILLON.KEY"));
-  EXPECT_EQ(Read(base / "home" / "Quillon.Hlp"), "help\r\n");
+  EXPECT_EQ(ReadFile(base / "home" / "Quillon.Hlp"), "help\r\n");
 }
 
 }  // namespace

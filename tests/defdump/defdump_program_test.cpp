@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string Expected(const std::string& name) {
   return ReadFile(std::string(QUILLON_SOURCE_DIR) + "/tests/defdump/expected/" + name);
 }

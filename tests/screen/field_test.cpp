@@ -268,12 +268,10 @@ std::string Golden(const char* name) {
 
 // A small dialog driven the way the setup dialogs drive their fields.
 TEST(FieldTest, DialogProtocol) {
-  FakePlatform fp;
-  StepIdle idle{fp.clock};
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
-             idle,     fp.speaker, fp.child,   fp.dos};
-  ScreenSetup setup{fp.video, fp.console};
-  WindowManager wm{p, setup};
+  ScreenEnv e;
+  FakePlatform& fp = e.fp;
+  StepIdle& idle = e.idle;
+  WindowManager& wm = e.wm;
   FieldEditor fields{wm};
   std::string name = "Quillon BBS", since = "01-02-1990";
   bool alarm = true;

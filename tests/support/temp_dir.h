@@ -13,6 +13,12 @@
 
 namespace quillon {
 
+// A file's contents; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class TempDir {
  public:
   explicit TempDir(std::string_view tag = "test") {
@@ -38,10 +44,7 @@ class TempDir {
     std::ofstream(File(name), std::ios::binary) << contents;
   }
   // A file's contents; empty when it cannot be read.
-  std::string Read(std::string_view name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(std::string_view name) const { return ReadFile(File(name)); }
   bool Has(std::string_view name) const { return std::filesystem::exists(File(name)); }
 
   // Ends in "/" as well: path / "sub" and dir() + "sub" name the same file.
