@@ -32,9 +32,11 @@ namespace {
 
 constexpr int kMaxCalls = 4;
 
-// What a signal handler may touch: a pipe that wakes the server, the socket of a call.
+// What a signal handler may touch: a pipe that wakes the server, the socket of a call,
+// and for a call on standard input an empty file to put in its place.
 int gWakeFd = -1;
 int gCallFd = -1;
+int gNullFd = -1;
 
 void OnStopSignal(int) {
   if (gWakeFd >= 0) {
@@ -42,6 +44,7 @@ void OnStopSignal(int) {
     [[maybe_unused]] ssize_t n = write(gWakeFd, &one, 1);
   }
   if (gCallFd >= 0) shutdown(gCallFd, SHUT_RDWR);  // the call sees its line drop
+  if (gNullFd >= 0) dup2(gNullFd, 0);              // the same for standard input
 }
 
 void Usage() {
@@ -204,7 +207,12 @@ int main(int argc, char** argv) {
     cfmakeraw(&t);
     tcsetattr(0, TCSANOW, &t);
   }
-  signal(SIGHUP, SIG_IGN);
+  // A hang-up or a stop ends the call as a dropped line does: its scratch directory and
+  // a transfer program still running go with it.
+  gNullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
   quillon::board::Line line(0, 1, false);

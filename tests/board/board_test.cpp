@@ -150,6 +150,29 @@ TEST(BoardCall, IemsiLoginChatAndTune) {
   EXPECT_NE(log.find("call 1: chat ended by caller\n"), std::string::npos) << log;
 }
 
+// A stop in the middle of a download ends the call as a dropped line does: the transfer
+// program and the scratch directory go with it.
+TEST(BoardCall, StopDuringADownloadCleansUp) {
+  if (access("/usr/bin/sz", X_OK) != 0) GTEST_SKIP() << "lrzsz not installed";
+  StdioCall call;
+  Caller& c = call.caller;
+  ASSERT_TRUE(c.ToMainMenu("Sid")) << c.got;
+  ASSERT_TRUE(c.Send("f") && c.Expect("D = download both") && c.Send("d")) << c.got;
+  ASSERT_TRUE(
+      c.Expect("**\x18"
+               "B00"))
+      << c.got;
+  EXPECT_EQ(call.board.ScratchEntries(), 1);
+  kill(call.board.pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(call.board.WaitExit(status)) << call.board.log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(call.board.ScratchEntries(), 0);
+  const std::string log = call.board.log();
+  EXPECT_NE(log.find("call 1: download failed\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("call 1: ended: caller gone\n"), std::string::npos) << log;
+}
+
 // Without sz and rz the file area lists its files and says why there are no transfers.
 TEST(BoardCall, FileAreaWithoutLrzszSaysSo) {
   int sv[2];
