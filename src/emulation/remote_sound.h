@@ -47,10 +47,11 @@ class RemoteSound {
   // The remote bell: a rising chirp from 1000 to 3000 Hz in 1 Hz steps, about a tenth
   // of a second long; nothing at all when inaudible or over the limit.
   void Bell();
-  static constexpr int kRest = -1;  // a note's "frequency" that leaves the speaker as it is
-  // One note of a tune: hz (0 silence, kRest as it is) sounds onMs, then silence for offMs (with
-  // offMs 0 the tone runs on into the next note). False when the note was not played
-  // to its end: a key was typed or the tune budget is spent; the speaker is silent.
+  // A note's "frequency" that leaves the speaker as it is (a rest).
+  static constexpr int kRest = -1;
+  // One note of a tune: hz (0: silence) sounds onMs, then silence for offMs (with offMs
+  // 0 the tone runs on into the next note). False when the note was not played to its
+  // end: a key was typed or the tune budget is spent; the speaker is then silent.
   bool Note(int hz, int onMs, int offMs);
   Speaker& speaker() { return p_.speaker; }
 
