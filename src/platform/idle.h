@@ -3,12 +3,12 @@
 //
 // A wait is also where the program learns that it must end: once a stop is requested
 // (SIGTERM, SIGHUP or SIGINT from outside, or the terminal gone), Wait() throws StopUnwind,
-// and keeps throwing on every later call. Nothing below the program object catches it, so
-// a window, menu, prompt, dialog or countdown loop, however deeply nested, is left at once
+// and keeps throwing on every later call. Nothing below the program object stops it (a
+// routine may catch it to tidy up, such as silencing the speaker, and throw it on), so a
+// window, menu, prompt, dialog or countdown loop, however deeply nested, is left at once
 // and the program object runs its orderly shutdown. A new wait needs nothing of its own:
-// wait through Idle::Wait (ReadKeyEx, ReadKeyTimeout, GiveTimeSlice, WaitMs, IdleSleep all
-// do), never
-// in a loop around KeyPressed() alone or a plain sleep.
+// wait through Idle::Wait (ReadKeyEx, ReadKeyTimeout, GiveTimeSlice and IdleSleep all do),
+// never in a loop around KeyPressed() alone or with a plain sleep.
 #pragma once
 
 #include <cstdint>

@@ -234,8 +234,6 @@ std::string CommandLine::GetOption(std::string_view name) const {
 
 void GiveTimeSlice(Platform& p, int maxMs) { p.idle.Wait(maxMs); }
 
-void WaitMs(Platform& p, int ms) { IdleSleep(p.idle, p.clock, ms); }
-
 namespace {
 Key TakeKey(Keyboard& keyboard) {
   const std::uint16_t word = keyboard.ReadKeyWord();

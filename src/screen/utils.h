@@ -76,8 +76,6 @@ struct Key {
 inline constexpr int kKeySliceMs = 250;
 void GiveTimeSlice(Platform& p, int maxMs = kKeySliceMs);
 Key ReadKeyEx(Platform& p);
-// A pause of ms milliseconds that still answers a stop request (through Idle::Wait).
-void WaitMs(Platform& p, int ms);
 // After the time has run out: code 0, extended true.
 Key ReadKeyTimeout(Platform& p, std::int32_t tenths);
 
