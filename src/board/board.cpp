@@ -224,6 +224,8 @@ std::string Session::Run() {
   Log("connected" + std::string(line_.isTelnet() ? " (telnet)" : ""));
   Say("\r\nQuillon demo board\r\n");
   IemsiLogin();
+  // A terminal without IEMSI shows the request: blanks go over it, in any emulation.
+  if (name_.empty()) Say("\r" + std::string(std::char_traits<char>::length(kIrq) - 1, ' ') + "\r");
   ChooseTerminal();
   if (!over_) {
     Say(RenderWelcome(codes_));
