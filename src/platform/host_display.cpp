@@ -80,7 +80,7 @@ void HostDisplay::TakeHostSize() {
 }
 
 void HostDisplay::Refresh(bool blocking) {
-  if (!guard_.Active()) return;
+  if (!guard_.Active() || video_.FramesHeld()) return;
   if (!coloursReady_) SetUpColours();
   if (guard_.TakeRedraw()) {
     TakeHostSize();

@@ -61,6 +61,11 @@ class Video {
   void Beep() { ++beeps_; }
   std::uint64_t Beeps() const { return beeps_; }
 
+  // While held, the display shows no new frame: a screen that is being put together from
+  // two layers (the scrollback viewer over the live screen) is never shown half done.
+  void HoldFrames(bool hold) { held_ = hold; }
+  bool FramesHeld() const { return held_; }
+
   // Changes with every write; lets the display skip unchanged frames cheaply.
   std::uint64_t Generation() const { return generation_; }
 
@@ -76,6 +81,7 @@ class Video {
   CursorShape shape_ = CursorShape::Normal;
   std::uint64_t generation_ = 0;
   std::uint64_t beeps_ = 0;
+  bool held_ = false;
 };
 
 }  // namespace quillon

@@ -113,22 +113,30 @@ class Viewer {
   // Runs the receive path with the live screen in place, then takes it up again.
   ReceiveResult Pump() {
     const bool following = top_ >= MaxTop();
+    // The live screen is underneath only while the receive path runs; no frame shows it.
+    video_.HoldFrames(true);
+    const ReceiveResult r = ReceiveWithLiveScreen();
+    if (r == ReceiveResult::Received) Follow(following);
+    if (r != ReceiveResult::Leave) Draw();
+    video_.HoldFrames(false);
+    if (r == ReceiveResult::Leave) leave_ = true;
+    return r;
+  }
+
+  ReceiveResult ReceiveWithLiveScreen() {
     RestoreLive();
     video_.SetCursor(savedX_, savedY_);
     const ReceiveResult r = c_.receive();
     savedX_ = video_.CursorX();
     savedY_ = video_.CursorY();
     SaveLive();
-    if (r == ReceiveResult::Leave) {
-      leave_ = true;
-      return r;
-    }
-    if (r == ReceiveResult::Nothing) {
-      Draw();  // the viewer goes back over the live screen before anything is shown
-      return r;
-    }
+    return r;
+  }
+
+  // After new text: the view at the end stays at the end; any other view keeps its lines,
+  // which move up by as many as the full ring dropped.
+  void Follow(bool following) {
     newText_ = true;
-    // Lines dropped from the full ring move what the view shows up by as many.
     const std::uint64_t added = sb_.Pushed() - pushedSeen_;
     const auto dropped = static_cast<std::size_t>(added - (sb_.Size() - sizeSeen_));
     pushedSeen_ = sb_.Pushed();
@@ -139,8 +147,6 @@ class Viewer {
       top_ -= std::min(top_, dropped);
       match_ = match_ != kNoMatch && match_ >= dropped ? match_ - dropped : kNoMatch;
     }
-    Draw();
-    return r;
   }
 
   Key NextKey() {
