@@ -35,11 +35,12 @@ int OnlineSeconds(const std::string& screen) {
 }
 
 // "+++" wants a second of quiet before it: wait until the status line's clock has moved
-// on by two seconds since the last key.
+// on by three seconds since the last key. On a busy machine the clock shown may already
+// be late by up to a second when it is first read, so two could mean less than one.
 void QuietSecond(TmuxSession& s) {
   int from = -1;
   ASSERT_TRUE(s.WaitUntil([&] { return (from = OnlineSeconds(s.Screen())) >= 0; })) << s.Screen();
-  ASSERT_TRUE(s.WaitUntil([&] { return OnlineSeconds(s.Screen()) >= from + 2; })) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return OnlineSeconds(s.Screen()) >= from + 3; })) << s.Screen();
 }
 
 bool HaveTelnetd() { return access("/usr/sbin/telnetd", X_OK) == 0; }
