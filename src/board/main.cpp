@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -58,7 +59,7 @@ void Usage() {
 int RunCall(int fd, const quillon::board::BoardOptions& options, int number) {
   gCallFd = fd;
   const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof one);
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   quillon::board::Line line(fd, fd, true);
   quillon::board::BoardOptions o = options;
   o.callNumber = number;
