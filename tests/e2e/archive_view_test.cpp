@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -15,8 +16,8 @@ namespace {
 
 TEST(ArchiveView, MinusOnAZipShowsItsListing) {
   if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip not installed";
-  char tmpl[] = "/tmp/quillon-arcview-XXXXXX";
-  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+  const TempDir tmp("arcview");  // outlives the session below, which browses it
+  const std::string dir = tmp.dir();
   std::filesystem::create_directories(dir + "SUB");
   std::ofstream(dir + "a.txt") << "hello hello hello hello hello\r\n";
   std::ofstream(dir + "SUB/README.TXT") << "readme\r\n";
@@ -53,7 +54,6 @@ TEST(ArchiveView, MinusOnAZipShowsItsListing) {
   s.Key("Escape");
   s.Signal(SIGTERM);
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

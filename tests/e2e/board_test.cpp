@@ -10,6 +10,7 @@
 #include "board/demo_files.h"
 #include "board/welcome_art.h"
 #include "config/config_record.h"
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -17,21 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A new program directory whose one file is the IEMSI records with the default record's
 // name filled in (a new directory has none, and then no login is tried), and a directory
 // to start in, where downloads land.
 struct Home {
-  std::string path, down;
+  TempDir root{"board-e2e"};
+  std::string path = root.File("home/"), down = root.File("down/");
   Home() {
-    char tmpl[] = "/tmp/quillon-board-e2e-XXXXXX";
-    const std::string root = std::string(mkdtemp(tmpl)) + "/";
-    path = root + "home/";
-    down = root + "down/";
     fs::create_directories(path);
     fs::create_directories(down);
     IemsiRecord records[kIemsiSlots] = {};
@@ -41,7 +34,6 @@ struct Home {
     std::ofstream(path + "Quillon.EMS", std::ios::binary)
         .write(reinterpret_cast<const char*>(records), sizeof records);
   }
-  ~Home() { fs::remove_all(fs::path(path).parent_path().parent_path()); }
 };
 
 std::string BoardBinary() { return std::string(QUILLON_BUILD_DIR) + "/quillon-board"; }

@@ -6,15 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
 namespace {
-
-std::string NewHome() {
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  return std::string(mkdtemp(tmpl)) + "/";
-}
 
 // Every file the program reads at start-up or on a key, and the log, is a FIFO with
 // nobody at the other end, or a link to /dev/zero: the program starts, shows its greeting and talks
@@ -24,8 +20,9 @@ TEST(ProgramFiles, FifosAndEndlessFilesAreNotRead) {
                          "QUILLON.KEY", "Quillon.ports", "Quillon.Hlp", "Quillon.log"};
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
+    const TempDir home("e2e");
     SessionOptions o = BoardOnCom1();
-    o.home = NewHome();
+    o.home = home.dir();
     for (const char* n : names) {
       const std::string path = o.home + n;
       if (fifo)
@@ -41,13 +38,13 @@ TEST(ProgramFiles, FifosAndEndlessFilesAreNotRead) {
       ASSERT_TRUE(s.WaitExit()) << s.Screen();
       EXPECT_EQ(s.ExitCode(), 0);
     }
-    std::filesystem::remove_all(o.home);
   }
 }
 
 TEST(ProgramFiles, UnreadableHelpFileIsNamedInTheLog) {
+  const TempDir home("e2e");
   SessionOptions o = BoardOnCom1();
-  o.home = NewHome();
+  o.home = home.dir();
   ASSERT_EQ(mkfifo((o.home + "Quillon.Hlp").c_str(), 0600), 0);
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
@@ -59,7 +56,6 @@ TEST(ProgramFiles, UnreadableHelpFileIsNamedInTheLog) {
       << s.ReadHomeFile("Quillon.log");
   s.Signal(SIGTERM);
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
-  std::filesystem::remove_all(o.home);
 }
 
 // A configuration file that is empty, random or all 0xFF names a port without a driver:
@@ -82,8 +78,9 @@ TEST(ProgramFiles, NonsenseConfigurationSaysWhichFileAndPort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const TempDir home("e2e");
     SessionOptions o;
-    o.home = NewHome();
+    o.home = home.dir();
     std::ofstream(o.home + "Quillon.cfg", std::ios::binary) << c.cfg;
     {
       TmuxSession s(o);
@@ -108,7 +105,6 @@ TEST(ProgramFiles, NonsenseConfigurationSaysWhichFileAndPort) {
       EXPECT_NE(s.ReadHomeFile("Quillon.log").find(said), std::string::npos)
           << s.ReadHomeFile("Quillon.log");
     }
-    std::filesystem::remove_all(o.home);
   }
 }
 

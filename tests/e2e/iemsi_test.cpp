@@ -10,6 +10,7 @@
 
 #include "config/config_record.h"
 #include "serial/phonebook_entry.h"
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -17,10 +18,9 @@ namespace {
 
 // A program directory whose default IEMSI record is filled in.
 struct Home {
-  std::string path;
+  TempDir dir{"iemsi"};  // the board may still be writing its report when it goes
+  std::string path = dir.dir();
   Home() {
-    char tmpl[] = "/tmp/quillon-iemsi-XXXXXX";
-    path = std::string(mkdtemp(tmpl)) + "/";
     IemsiRecord records[kIemsiSlots] = {};
     IemsiRecord& r = records[0];
     r.MenuName = "~Default";
@@ -31,14 +31,7 @@ struct Home {
     std::ofstream(path + "Quillon.EMS", std::ios::binary)
         .write(reinterpret_cast<const char*>(records), sizeof records);
   }
-  ~Home() {
-    std::error_code ec;  // the board may still be writing its report
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string Report() const {
-    std::ifstream f(path + "board.report");
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  std::string Report() const { return dir.Read("board.report"); }
 };
 
 std::string Board() { return TmuxSession::PeerPath("iemsi_board"); }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -42,9 +43,9 @@ TEST(Keys, QuitCommandFromAKey) {
 }
 
 TEST(Keys, DollarKeyRunsAProgramAndTheScreenComesBack) {
+  const TempDir home("e2e");
   SessionOptions o = BoardOnCom1();
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  o.home = std::string(mkdtemp(tmpl)) + "/";
+  o.home = home.dir();
   {
     std::ofstream key(o.home + "QUILLON.KEY");
     key << "F10  @@\r\nALTX &110\r\nF9   $sh -c \"echo ran > " << o.home << "child.txt\"\r\n";
@@ -69,7 +70,6 @@ TEST(Keys, DollarKeyRunsAProgramAndTheScreenComesBack) {
   s.Type("again");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("You said: [again]")) << s.Screen();
-  std::filesystem::remove_all(o.home);
 }
 
 TEST(Keys, AltEqualsEntersAndLeavesDoorwayMode) {

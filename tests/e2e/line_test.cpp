@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -151,8 +152,8 @@ TEST(Line, CommandModeCallsAndHangUpOnTheFactoryModem) {
 TEST(Line, ReadOnlyProgramDirectoryDialsAtTheFirstTry) {
   if (!HaveTelnetd())
     GTEST_SKIP() << "no /usr/sbin/telnetd: install inetutils-telnetd (scripts/install-deps)";
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  const std::string home = std::string(mkdtemp(tmpl)) + "/";
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   {
     SessionOptions o;
     o.home = home;
@@ -199,7 +200,6 @@ TEST(Line, ReadOnlyProgramDirectoryDialsAtTheFirstTry) {
     EXPECT_EQ(s.Screen().find("(ERROR)"), std::string::npos) << s.Screen();
   }
   chmod(home.c_str(), 0700);
-  std::filesystem::remove_all(home);
 }
 
 // A modem told to ignore DTR (AT&D0) gets the Hangup string "~~~+++~~~ATH|" after three
@@ -272,8 +272,8 @@ long ArrivedAt(const std::vector<Arrival>& all, const std::string& text) {
 
 // "~" is a pause between the bytes on the wire: what comes before it leaves first.
 TEST(Line, PausesHappenOnTheWire) {
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  const std::string home = std::string(mkdtemp(tmpl)) + "/";
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   {
     // A first start makes the configuration and key files of a new home.
     SessionOptions o;
@@ -321,7 +321,6 @@ TEST(Line, PausesHappenOnTheWire) {
     ASSERT_GE(before, 0) << g.what << "\n" << s.ReadHomeFile("stamps");
     EXPECT_GE(after - before, g.atLeastMs) << g.what << "\n" << s.ReadHomeFile("stamps");
   }
-  std::filesystem::remove_all(home);
 }
 
 // An ssh call through the system's ssh to the system's sshd on 127.0.0.1, with a key made
@@ -330,8 +329,8 @@ TEST(Line, PausesHappenOnTheWire) {
 TEST(Line, SshCallIsUsable) {
   if (access("/usr/sbin/sshd", X_OK) != 0 || std::system("command -v ssh-keygen >/dev/null") != 0)
     GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
-  char tmpl[] = "/tmp/quillon-ssh-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const TempDir tmp("ssh");
+  const std::string dir = tmp.path.parent_path().string();  // without the "/" behind
   // sshd running as root wants its privilege separation directory.
   if (geteuid() == 0) mkdir("/run/sshd", 0755);
   ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host && ssh-keygen -q " +
@@ -392,7 +391,6 @@ TEST(Line, SshCallIsUsable) {
     return Rows(s.Screen(), "ssh: connect to host 127.0.0.1 port 1: Connection refused") == 1;
   })) << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "NO CARRIER") == 1; })) << s.Screen();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

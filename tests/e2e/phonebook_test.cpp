@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "serial/phonebook_entry.h"
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -42,12 +43,6 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-std::string NewHome() {
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  if (!mkdtemp(tmpl)) return {};
-  return std::string(tmpl) + "/";
 }
 
 void WriteImage(const std::string& home, const PhonebookImage& image) {
@@ -109,8 +104,8 @@ TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
 }
 
 TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
-  const std::string home = NewHome();
-  ASSERT_FALSE(home.empty());
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   const Board board = StartBoard(home + "board.port", true);
   ASSERT_GT(board.port, 0);
   PhonebookImage image{};
@@ -154,12 +149,11 @@ TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
   s.Signal(SIGTERM);
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
-  std::filesystem::remove_all(home);
 }
 
 TEST(Phonebook, AWrongPasswordAtStartUpEndsWithCodeTwo) {
-  const std::string home = NewHome();
-  ASSERT_FALSE(home.empty());
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   PhonebookImage image{};
   image.header.Locked = true;
   image.header.Password = "SECRET";
@@ -178,7 +172,6 @@ TEST(Phonebook, AWrongPasswordAtStartUpEndsWithCodeTwo) {
   s.Key("Enter");
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
   EXPECT_EQ(s.ExitCode(), 2);
-  std::filesystem::remove_all(home);
 }
 
 std::string RunImport(const std::string& home, const std::string& list) {
@@ -194,8 +187,8 @@ std::string RunImport(const std::string& home, const std::string& list) {
 }
 
 TEST(Phonebook, ImportsAnIniDialingListOnce) {
-  const std::string home = NewHome();
-  ASSERT_FALSE(home.empty());
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   const std::string list = home + "boards.ini";
   std::ofstream(list) << "[Telnet Board]\r\nAddress=bbs.example.org\r\nPort=23\r\n"
                          "ConnectionType=Telnet\r\n\r\n"
@@ -230,12 +223,11 @@ TEST(Phonebook, ImportsAnIniDialingListOnce) {
   std::ifstream g(home + "Quillon.DIR", std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, image);
-  std::filesystem::remove_all(home);
 }
 
 TEST(Phonebook, ImportIntoALockedPhonebookAsksForItsPassword) {
-  const std::string home = NewHome();
-  ASSERT_FALSE(home.empty());
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   PhonebookImage image{};
   image.header.Locked = true;
   image.header.Password = "SECRET";
@@ -258,7 +250,6 @@ TEST(Phonebook, ImportIntoALockedPhonebookAsksForItsPassword) {
   EXPECT_EQ(dir.substr(22 + 22, 16),
             "\x0F"
             "bbs.example.org");
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

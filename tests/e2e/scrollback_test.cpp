@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -22,9 +23,8 @@ std::string Row(const std::string& screen, int row) {
 }
 
 TEST(Scrollback, PagesBackWhileTheBoardGoesOnSending) {
-  char dir[] = "/tmp/quillon-sbfifo-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string fifo = std::string(dir) + "/more";
+  const TempDir dir("sbfifo");
+  const std::string fifo = dir.File("more");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
   SessionOptions o;
@@ -70,8 +70,6 @@ TEST(Scrollback, PagesBackWhileTheBoardGoesOnSending) {
   }
   EXPECT_EQ(missing, "");
   EXPECT_NE(capture.find("MARKER-END"), std::string::npos);
-  unlink(fifo.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

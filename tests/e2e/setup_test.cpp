@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -128,9 +129,8 @@ bool Connect(int port, int& fd) {
 
 // The modem's Listen setting from Quillon.ports: a call on that port rings.
 TEST(Setup, ListenPortFromThePortsFile) {
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string home = std::string(tmpl) + "/";
+  const TempDir homeDir("e2e");
+  const std::string home = homeDir.dir();
   const int port = FreePort();
   ASSERT_GT(port, 0);
   std::ofstream(home + "Quillon.ports") << "LISTEN " << port << "\n";
@@ -140,7 +140,6 @@ TEST(Setup, ListenPortFromThePortsFile) {
   ASSERT_TRUE(TmuxSession::WaitUntil([&] { return Connect(port, fd); })) << s.Screen();
   EXPECT_TRUE(s.WaitFor("RING")) << s.Screen();
   close(fd);
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -14,10 +15,9 @@ namespace {
 
 constexpr int kStopWithinMs = 1000;
 
-SessionOptions WithKeys() {
+SessionOptions WithKeys(const TempDir& home) {
   SessionOptions o = BoardOnCom1();
-  char tmpl[] = "/tmp/quillon-e2e-XXXXXX";
-  o.home = std::string(mkdtemp(tmpl)) + "/";
+  o.home = home.dir();
   std::ofstream key(o.home + "QUILLON.KEY");
   key << "F10  @@\r\nALTX &110\r\nALTD &201\r\n"
          "F9   $/nonexistent/quillon-test-program\r\n"
@@ -45,7 +45,8 @@ TEST(Signals, SignalEndsTheProgramFromEveryWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    SessionOptions o = WithKeys();
+    const TempDir home("e2e");
+    SessionOptions o = WithKeys(home);
     TmuxSession s(o);
     ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
     if (!c.keys.empty()) {
@@ -61,13 +62,13 @@ TEST(Signals, SignalEndsTheProgramFromEveryWait) {
     ASSERT_TRUE(s.WaitExit(kStopWithinMs)) << s.Screen();
     EXPECT_EQ(s.ExitCode(), 0);
     EXPECT_NE(s.Screen().find("Thanks for using Quillon 2.0!"), std::string::npos) << s.Screen();
-    std::filesystem::remove_all(o.home);
   }
 }
 
 // The terminal goes away (its window closed) while the greeting waits for a key.
 TEST(Signals, LostTerminalEndsTheProgram) {
-  TmuxSession s(WithKeys());
+  const TempDir home("e2e");
+  TmuxSession s(WithKeys(home));
   ASSERT_TRUE(s.WaitFor("Press [ANY KEY]")) << s.Screen();
   const int pid = s.Pid();
   ASSERT_GT(pid, 0);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
@@ -21,18 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A scratch tree: board/ (the board's files, board/in/ what it receives), down/ (where
 // the program runs, so downloads land there) and up/ (files to upload).
 struct Tree {
-  std::string root;
+  TempDir dir{"xfer"};
+  std::string root = dir.dir();
   Tree() {
-    char tmpl[] = "/tmp/quillon-xfer-XXXXXX";
-    root = std::string(mkdtemp(tmpl)) + "/";
     for (const char* d : {"board", "down", "up"}) fs::create_directory(root + d);
     // Every byte value in every position modulo 256.
     std::string one;
@@ -41,7 +36,6 @@ struct Tree {
     Write("board/one", one);
     Write("board/two", "the second file\r\n\x18\x11\x13\xff");
   }
-  ~Tree() { fs::remove_all(root); }
   void Write(const std::string& name, const std::string& content) const {
     std::ofstream(root + name, std::ios::binary) << content;
   }
