@@ -21,6 +21,7 @@ const std::string kGoodIsi =
     Isi("{QBoard,1.0}{The Board}{Springfield}{Sam Sysop}{5F3A}{Welcome}{0}{CHT,TAB}");
 
 // A line that never stops: after "**EMSI_ISI" only x's, one a millisecond, never a CR.
+// Its own double: the shared one plays a finite script and keeps the clock still.
 class EndlessLine final : public Fossil {
  public:
   explicit EndlessLine(VirtualClock& clock) : clock_(clock) {}

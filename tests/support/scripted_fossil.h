@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/fossil.h"
 
@@ -52,8 +53,8 @@ class ScriptedFossil final : public Fossil {
   void FlowControl(int, std::uint8_t b) override { flowByte = b; }
   void Break(int, bool on) override { breaking = on; }
   bool OutputEmpty(int) override { return outputEmpty; }
-  int ChildLineFd(int) override { return -1; }
-  void EndChildLine(int) override {}
+  int ChildLineFd(int port) override { return port == existingPort ? childLineFd : -1; }
+  void EndChildLine(int port) override { childLinesEnded.push_back(port); }
 
   void Say(const std::string& s) {
     in_.erase(0, pos_);
@@ -79,6 +80,8 @@ class ScriptedFossil final : public Fossil {
   std::string terminalName;  // what a telnet line would tell the board
   int terminalRows = 0;
   int inits = 0, deinits = 0, dtrChanges = 0, inputPurges = 0, outputPurges = 0;
+  int childLineFd = -1;              // what the line hands a child program
+  std::vector<int> childLinesEnded;  // the ports whose line was taken back, in order
   std::function<void(ScriptedFossil&, std::uint8_t)> responder;
 
  private:

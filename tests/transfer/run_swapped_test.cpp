@@ -35,31 +35,10 @@ class AnsweringIdle final : public Idle {
   const Video& video_;
 };
 
-// A line that hands a descriptor to the child and records when it is taken back.
-class HandOverFossil final : public Fossil {
- public:
-  std::uint16_t Init(int) override { return kFossilSignature; }
-  void Deinit(int) override {}
-  void SetLine(int, std::uint8_t) override {}
-  void Send(int, std::uint8_t) override {}
-  std::uint8_t Receive(int) override { return 0; }
-  bool CharReady(int) override { return false; }
-  bool Carrier(int) override { return true; }
-  void SetDtr(int, bool) override {}
-  void PurgeOutput(int) override {}
-  void PurgeInput(int) override {}
-  void FlowControl(int, std::uint8_t) override {}
-  void Break(int, bool) override {}
-  int ChildLineFd(int port) override { return port == 1 ? 7 : -1; }
-  void EndChildLine(int port) override { ended.push_back(port); }
-  std::vector<int> ended;
-};
-
 struct Env {
   FakePlatform fp;
   AnsweringIdle idle{fp.clock, fp.keyboard, fp.video};
-  HandOverFossil fossil;
-  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fossil,
+  Platform p{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
              idle,     fp.speaker, fp.child,   fp.dos};
   ScreenSetup setup{fp.video, fp.console};
   WindowManager wm{p, setup};
@@ -68,6 +47,8 @@ struct Env {
   Swapper swapper{p, wm, emulations, session};
 
   Env() {
+    fp.fossil.carrier = true;
+    fp.fossil.childLineFd = 7;  // the line a child program gets on port 1
     session.terminalType = terminal::Ansi;
     for (int r = 0; r < fp.video.Rows(); ++r)
       for (int c = 0; c < fp.video.Cols(); ++c)
@@ -117,12 +98,12 @@ TEST(RunSwapped, WorkDirectoryAndLineHandOver) {
   ASSERT_EQ(env.fp.child.requests.size(), 1u);
   EXPECT_EQ(env.fp.child.requests[0].workDir, "/home/u/down/");
   EXPECT_EQ(env.fp.child.requests[0].lineFd, 7);
-  EXPECT_EQ(env.fossil.ended, std::vector<int>{1});
+  EXPECT_EQ(env.fp.fossil.childLinesEnded, std::vector<int>{1});
 
   // A port without a line to hand over is not taken back either.
   env.swapper.RunSwapped("/usr/bin/rz", "", false, {.workDir = "", .linePort = 0});
   EXPECT_EQ(env.fp.child.requests[1].lineFd, -1);
-  EXPECT_EQ(env.fossil.ended, std::vector<int>{1});
+  EXPECT_EQ(env.fp.fossil.childLinesEnded, std::vector<int>{1});
 }
 
 TEST(RunSwapped, ScreenCursorAndAttributeComeBack) {
