@@ -113,7 +113,9 @@ TEST(VirtualModemTelnetd, DtrDropHangsUp) {
 
 TEST(VirtualModemTelnetd, BoardEndingTheCallGivesNoCarrier) {
   if (!HaveTelnetd()) GTEST_SKIP() << "telnetd not installed";
-  TelnetdPeer board("echo bye\n");
+  // telnetd drops what a program wrote when the program ends at once, before telnetd has
+  // read it from the pty: the board lingers a moment after its last words, as boards do.
+  TelnetdPeer board("echo bye\nsleep 1\n");
   ModemRig rig;
   rig.modem.SetLine(0xA3);  // 2400 8N1
   rig.Type("ATDT127.0.0.1:" + std::to_string(board.port()) + "\r");
