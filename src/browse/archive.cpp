@@ -379,28 +379,27 @@ struct Detector {
   const std::vector<std::uint8_t>& data;
   ArchiveReader& r;
 
-  // Looks for sig at every start offset from `from` up to, not including, min(before, n).
+  // Offset of sig at a start offset from `from` up to, not including, min(before, n);
+  // npos when it is not there.
+  std::size_t Find(std::string_view sig, std::size_t from, std::size_t before) const {
+    const std::size_t end = std::min(before, data.size());
+    for (std::size_t i = from; i < end && i + sig.size() <= data.size(); ++i)
+      if (std::equal(sig.begin(), sig.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        return i;
+    return std::string_view::npos;
+  }
   // Succeeds only while no type is set; a success stores the offset as the position.
   bool Search(std::string_view sig, std::size_t from, std::size_t before, std::uint8_t type) {
     if (r.type != archive::None) return false;
-    const std::size_t end = std::min(before, data.size());
-    for (std::size_t i = from; i < end && i + sig.size() <= data.size(); ++i) {
-      if (std::equal(sig.begin(), sig.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
-                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-        r.type = type;
-        r.position = static_cast<std::int64_t>(i);
-        return true;
-      }
-    }
-    return false;
+    const std::size_t at = Find(sig, from, before);
+    if (at == std::string_view::npos) return false;
+    r.type = type;
+    r.position = static_cast<std::int64_t>(at);
+    return true;
   }
   bool Contains(std::string_view sig, std::size_t before) const {
-    const std::size_t end = std::min(before, data.size());
-    for (std::size_t i = 0; i < end && i + sig.size() <= data.size(); ++i)
-      if (std::equal(sig.begin(), sig.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
-                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
-        return true;
-    return false;
+    return Find(sig, 0, before) != std::string_view::npos;
   }
 
   void MacBinary() {
