@@ -8,6 +8,8 @@
 // - "GIF89a" pictures are recognised as well as "GIF87a" ones.
 // - A file starting with 1Ah (ARC, PAK, HYP) is listed from its start, not from an ARJ or
 //   other mark found earlier in the same window; MacBinary files are listed from offset 0.
+//   One with an LHA method mark at offset 2 is an LHA archive whose first header is 26
+//   bytes long, not ARC.
 // - A ZOO directory entry that points backwards ends the listing instead of looping, and
 //   an ARC information entry is skipped only at the start, where it belongs.
 // - LHA level 2 headers, the default of today's lha, are listed too, and ARJ archives
@@ -16,9 +18,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -56,42 +58,24 @@ constexpr std::size_t kDetectBytes = 16384;
 constexpr const char* kNoMoreInfo = " Sorry, no more info.";
 constexpr const char* kErrorInFile = " * Error in file *";
 
-// The viewed file, opened read-only for the length of one call. Only regular files are
-// opened, so a FIFO or a device can neither block nor feed the viewer without end.
+// Reads of the viewed file for the listers, at offsets the headers name.
 class ArchiveFile {
  public:
-  // 0, or a DOS error code.
-  int Open(const std::string& path) {
-    std::error_code ec;
-    const auto st = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(st)) return 2;
-    if (!std::filesystem::is_regular_file(st)) return 5;
-    in_.open(path, std::ios::binary);
-    if (!in_.is_open()) return 5;
-    size_ = static_cast<std::int64_t>(std::filesystem::file_size(path, ec));
-    if (ec) size_ = 0;
-    return 0;
-  }
-  std::int64_t size() const { return size_; }
+  explicit ArchiveFile(const ArchiveReader& r) : f_(r.file.get()) {}
+  bool ok() const { return f_ != nullptr && f_->IsOpen(); }
+  std::int64_t size() const { return f_->Size(); }
 
   // n bytes from offset pos; bytes past the end of the file read as 0. `got` tells how
   // many were really in the file.
   std::vector<std::uint8_t> ReadAt(std::int64_t pos, std::size_t n, std::size_t* got = nullptr) {
     std::vector<std::uint8_t> buf(n, 0);
-    std::size_t read = 0;
-    if (pos >= 0 && pos < size_) {
-      in_.clear();
-      in_.seekg(pos);
-      in_.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(n));
-      read = static_cast<std::size_t>(std::max<std::streamsize>(in_.gcount(), 0));
-    }
+    const std::size_t read = pos < size() ? f_->ReadAt(pos, buf.data(), n) : 0;
     if (got) *got = read;
     return buf;
   }
 
  private:
-  std::ifstream in_;
-  std::int64_t size_ = 0;
+  const RegularFile* f_;
 };
 
 std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -160,8 +144,8 @@ void ZipLister(ArchiveReader& r, std::string& line) {
   static constexpr std::array<const char*, 9> kMethods = {"Stored",    "Shrunk",    "Reduced 1",
                                                           "Reduced 2", "Reduced 3", "Reduced 4",
                                                           "Imploded",  "Tokenized", "Type 8"};
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   const auto h = f.ReadAt(r.position, 158);
   if (!(h[0] == 'P' && h[1] == 'K' && h[2] == 3 && h[3] == 4)) {
     line.clear();
@@ -183,8 +167,8 @@ void ZipLister(ArchiveReader& r, std::string& line) {
 void ArjLister(ArchiveReader& r, std::string& line) {
   static constexpr std::array<const char*, 5> kMethods = {"Stored", "ARJ 1", "ARJ 2", "ARJ 3",
                                                           "ARJ 4"};
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   if (r.firstCall) {
     const auto main = f.ReadAt(r.position, 34);
     r.secured = (main[8] & 0x02) != 0;
@@ -260,8 +244,8 @@ void LhaLevel2(ArchiveReader& r, ArchiveFile& f, const std::vector<std::uint8_t>
 }
 
 void LhaLister(ArchiveReader& r, std::string& line) {
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   const auto h = f.ReadAt(r.position, 26);
   line.clear();
   if (h[20] == 2) return LhaLevel2(r, f, h, line);
@@ -281,8 +265,8 @@ void ArcLister(ArchiveReader& r, std::string& line) {
   static constexpr std::array<const char*, 12> kMethods = {
       "UnKnown   ", "Stored    ", "Stored    ", "Packed    ", "Squeezed  ", "Crunched  ",
       "Crunched  ", "Crunched  ", "Crunched  ", "Squased   ", "Crushed   ", "Distill   "};
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   auto h = f.ReadAt(r.position, 29);
   if (h[1] == 20 && r.firstCall) {  // an information entry at the start: skip it
     r.position = 29 + static_cast<std::int64_t>(U32(h, 15));
@@ -297,8 +281,8 @@ void ArcLister(ArchiveReader& r, std::string& line) {
 }
 
 void HypLister(ArchiveReader& r, std::string& line) {
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   const auto h = f.ReadAt(r.position, 22);
   const std::uint8_t nameLength = h[21];
   std::size_t got = 0;
@@ -313,8 +297,8 @@ void HypLister(ArchiveReader& r, std::string& line) {
 
 void ZooLister(ArchiveReader& r, std::string& line) {
   static constexpr std::array<const char*, 2> kMethods = {"Stored", "LZW-compr."};
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   if (r.firstCall) {
     r.archiveStart = r.position;
     r.position = r.archiveStart + U32(f.ReadAt(r.archiveStart + 24, 4), 0);
@@ -333,8 +317,8 @@ void ZooLister(ArchiveReader& r, std::string& line) {
 
 void MdcdLister(ArchiveReader& r, std::string& line) {
   static constexpr std::array<const char*, 2> kMethods = {"Stored", "LZW13"};
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   const auto h = f.ReadAt(r.position, 122);
   line.clear();
   if (U32(h, 0) == 0) return void(r.atEnd = true);
@@ -350,8 +334,8 @@ void GifLister(ArchiveReader& r, std::string& line) {
     r.atEnd = true;
     return;
   }
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   const auto h = f.ReadAt(r.position, 11);
   const std::string name = std::filesystem::path(r.fileName).filename().string();
   line = "|" + name + "|" + std::to_string(U16(h, 6)) + "x" + std::to_string(U16(h, 8)) + "x" +
@@ -359,8 +343,8 @@ void GifLister(ArchiveReader& r, std::string& line) {
 }
 
 void StuffItLister(ArchiveReader& r, std::string& line) {
-  ArchiveFile f;
-  if (f.Open(r.fileName) != 0) return void(r.atEnd = true);
+  ArchiveFile f(r);
+  if (!f.ok()) return void(r.atEnd = true);
   if (r.firstCall) r.position += 128;
   const auto h = f.ReadAt(r.position, 124);
   line.clear();
@@ -402,6 +386,12 @@ struct Detector {
     return Find(sig, 0, before) != std::string_view::npos;
   }
 
+  // An LHA method mark ("-lh5-", "-lzs-") at offset at.
+  bool LhaMethodAt(std::size_t at) const {
+    return data.size() >= at + 5 && data[at] == '-' && data[at + 1] == 'l' &&
+           (data[at + 2] == 'h' || data[at + 2] == 'z') && data[at + 4] == '-';
+  }
+
   void MacBinary() {
     if (data.size() < 73) return;
     const std::string fileType = Bytes(data, 65, 4);
@@ -424,7 +414,12 @@ struct Detector {
     using namespace std::string_view_literals;
     Search("\x60\xEA"sv, 0, 50, archive::Arj);
     Search("PK\x03\x04"sv, 0, 50, archive::Zip);
-    if (data[0] == 0x1A) {
+    if (data[0] == 0x1A && LhaMethodAt(2)) {
+      // An LHA level-0 header of 26 bytes has its size, 1Ah, in byte 0: the method mark
+      // behind it tells it from ARC.
+      r.type = data[4] == 'z' ? archive::La : archive::Lha;
+      r.position = 2;
+    } else if (data[0] == 0x1A) {
       r.position = 0;
       if (Contains("\x1AHP"sv, 50) || Contains("\x1AST"sv, 50))
         r.type = archive::Hyp;
@@ -500,8 +495,10 @@ int DetectArchive(const std::string& path, ArchiveReader& reader) {
   reader = ArchiveReader{};
   reader.fileName = path;
   reader.lister = NoInfoLister;
-  ArchiveFile f;
-  if (const int err = f.Open(path); err != 0) return err;
+  auto file = std::make_shared<RegularFile>();
+  if (const int err = file->Open(path); err != 0) return err == ENOENT ? 2 : 5;
+  reader.file = file;
+  ArchiveFile f(reader);
   std::size_t n = 0;
   std::vector<std::uint8_t> data = f.ReadAt(0, kDetectBytes, &n);
   data.resize(n);

@@ -5,11 +5,16 @@
 //
 // Every read is a seek and a bounded read inside the file, so a truncated or hostile file
 // ends its listing (" * Error in file *") and a file of any size is listed without reading
-// it whole. Positions are 64-bit here, so archives between 2 and 4 GB list as well.
+// it whole. The file is opened once, by DetectArchive, and only when it is a regular file
+// (a FIFO or a device is never waited for). Positions are 64-bit here, so archives between
+// 2 and 4 GB list as well.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/file_read.h"
 
 namespace quillon {
 
@@ -36,6 +41,8 @@ struct ArchiveReader {
   std::int64_t position = 0;          // offset of the next entry header
   std::int64_t fileSize = 0;
   std::string fileName;  // full path of the viewed file
+  // The viewed file, open from DetectArchive until the reader goes.
+  std::shared_ptr<RegularFile> file;
   bool firstCall = true;
   bool atEnd = false;
   EntryLister lister = nullptr;

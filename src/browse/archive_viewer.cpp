@@ -1,5 +1,7 @@
 // The archive viewer's pages. Entry lines come from the listers with "|" between the
-// fields; the standard layout shows one line per entry, the Macintosh layout two. Both
+// fields; the standard layout shows one line per entry, the Macintosh layout two. A page
+// ends when it is full or after 256 entries read, whichever is first, and Esc, S or a
+// stop request is answered between entries. Both
 // end notices (" Sorry, no more info." for a type that cannot be walked, " * Error in
 // file *" for a header that points outside the file) are shown, so the user learns why a
 // listing stops.
@@ -15,6 +17,22 @@ namespace quillon {
 namespace {
 
 constexpr int kPageUnits = 16;
+// Entries read for one page at most, so a listing whose entries show no line (ZIP names
+// over 128 bytes) still comes to its prompt at once instead of walking the whole file.
+constexpr int kPageEntriesMax = 256;
+// Entries between two looks at the keyboard and the stop request.
+constexpr int kEntriesPerCheck = 32;
+
+// Between entries: a stop request ends the viewer (the idle wait throws), Esc or S typed
+// ahead ends the listing; any other key stays for the prompt.
+bool StopTyped(Platform& p) {
+  p.idle.Wait(0);
+  if (!p.keyboard.KeyPressed()) return false;
+  const std::uint8_t c = p.keyboard.PeekKeyWord() & 0xFF;
+  if (c != key::Esc && c != 's' && c != 'S') return false;
+  p.keyboard.ReadKeyWord();
+  return true;
+}
 
 std::string Padded(std::string s, std::size_t width) {
   if (s.size() < width) s.append(width - s.size(), ' ');
@@ -88,8 +106,13 @@ void ShowArchiveContents(WindowManager& wm, const std::string& path) {
   bool ended = false;
   while (!ended) {
     int row = WriteHeading(wm, r, path);
-    int units = 0;
-    while (!r.atEnd && units < kPageUnits) {
+    int units = 0, entries = 0;
+    bool stopped = false;
+    while (!r.atEnd && units < kPageUnits && entries < kPageEntriesMax) {
+      if (++entries % kEntriesPerCheck == 0 && StopTyped(wm.platform())) {
+        stopped = true;
+        break;
+      }
       std::string line;
       NextArchiveLine(r, line);
       if (line.empty()) continue;
@@ -103,8 +126,8 @@ void ShowArchiveContents(WindowManager& wm, const std::string& path) {
         ++units;
       }
     }
-    ended = r.atEnd;
-    if (units >= kPageUnits) {
+    ended = r.atEnd || stopped;
+    if (!stopped && (units >= kPageUnits || (!ended && entries >= kPageEntriesMax))) {
       if (wm.PromptEnterOrStop(w)) ended = true;
       wm.platform().console.ClrScr();
     }

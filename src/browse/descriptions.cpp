@@ -1,7 +1,13 @@
 #include "browse/descriptions.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <set>
 
+#include "platform/file_read.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -11,24 +17,48 @@ namespace {
 constexpr std::size_t kListLineMax = 255;
 constexpr std::size_t kFileLineMax = 80;
 constexpr std::size_t kBracketReach = 6;
+// Lines between two looks at the stop request.
+constexpr std::size_t kLinesPerStopCheck = 64;
 
-// One line of a text file without its line end, at most max characters kept; false at
-// the end of the file.
-bool ReadTextLine(std::istream& in, std::string& line, std::size_t max) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > max) line.resize(max);
-  return true;
-}
+// The lines of a text file's contents, each without its line end and cut to max
+// characters.
+class TextLines {
+ public:
+  TextLines(const std::string& data, std::size_t max) : data_(data), max_(max) {}
+  // False at the end of the data.
+  bool Next(std::string& line) {
+    if (at_ >= data_.size()) return false;
+    std::size_t end = data_.find('\n', at_);
+    if (end == std::string::npos) end = data_.size();
+    std::size_t length = end - at_;
+    if (length > 0 && data_[at_ + length - 1] == '\r') --length;
+    line.assign(data_, at_, std::min(length, max_));
+    at_ = end + 1;
+    return true;
+  }
+
+ private:
+  const std::string& data_;
+  std::size_t max_;
+  std::size_t at_ = 0;
+};
 
 bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// A listed name may only stand for a file of the list's own directory.
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool IsControl(char c) { return static_cast<std::uint8_t>(c) < 32 || c == 127; }
+
+// A listed name may only stand for a file of the list's own directory, and holds no
+// control character (a NUL would cut the name short when it is looked up).
 bool SafeListedName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+         name.find('\\') == std::string::npos && name.find("..") == std::string::npos &&
+         std::none_of(name.begin(), name.end(), IsControl);
 }
 
 std::string Upper(std::string s) {
@@ -77,9 +107,11 @@ bool SplitDescriptionLine(const std::string& line, std::string& name, std::strin
 std::vector<std::pair<std::string, std::string>> ReadDescriptions(const Dos& dos,
                                                                   const std::string& dir) {
   std::vector<std::pair<std::string, std::string>> out;
-  std::ifstream in(dos.ResolveCase(dir + kDescriptionFile), std::ios::binary);
+  const FileRead file =
+      ReadRegularFile(dos.ResolveCase(dir + kDescriptionFile), kDescriptionFileLimit);
+  TextLines lines(file.data, kFileLineMax);
   std::string line, name, description;
-  while (in && ReadTextLine(in, line, kFileLineMax)) {
+  while (lines.Next(line)) {
     if (!SplitDescriptionLine(line, name, description)) continue;
     const std::size_t eot = description.find('\x04');
     if (eot != std::string::npos) description.resize(eot);
@@ -96,38 +128,52 @@ bool IsDescriptionList(const std::string& name) {
   return name.find('.', 9) == std::string::npos;
 }
 
-int ImportDescriptions(const Dos& dos, const std::string& dir, const std::string& listName,
-                       const DescriptionCallback& callback) {
+int ImportDescriptions(const Dos& dos, Idle& idle, const std::string& dir,
+                       const std::string& listName, const DescriptionCallback& callback) {
   const std::string descPath = dos.ResolveCase(dir + kDescriptionFile);
-  if (dos.Exists(descPath)) dos.SetAttr(descPath, dosattr::Archive);
-  std::ofstream out(descPath, std::ios::binary | std::ios::app);
-  if (!out) return doserr::AccessDenied;
-  const std::string listPath = dir + listName;
-  std::ifstream in(listPath, std::ios::binary);
-  if (!in) return doserr::FileNotFound;
+  // What the description file holds already: a line that stands there is not added again.
+  // Something other than a regular file in its place is left alone.
+  const FileRead existing = ReadRegularFile(descPath, kDescriptionFileLimit);
+  if (!existing.ok && existing.error != ENOENT) return doserr::AccessDenied;
+  const FileRead list = ReadRegularFile(dir + listName, kListFileLimit);
+  if (!list.ok) return doserr::FileNotFound;
 
-  std::string line, name, description;
-  while (ReadTextLine(in, line, kListLineMax)) {
-    if (!SplitDescriptionLine(line, name, description)) continue;
-    description = CleanDescription(description);
-    if (!SafeListedName(name) || !dos.Exists(dos.ResolveCase(dir + name))) continue;
-    if (description.size() > kDescriptionMax) description.resize(kDescriptionMax);
-    UpperCase(name);
-    const std::string shown = name.find(' ') == std::string::npos ? name : '"' + name + '"';
-    out << shown << ' ' << description << "\r\n";
-    if (callback) callback(name, description);
-  }
-  in.close();
-  out.close();
-  // A description file that could not take every line keeps the list for the next try.
+  std::set<std::string> written;
+  TextLines old(existing.data, kListLineMax);
+  for (std::string line; old.Next(line);) written.insert(line);
+  if (existing.ok) dos.SetAttr(descPath, dosattr::Archive);
+  std::unique_ptr<std::FILE, FileCloser> out(OpenForAppend(descPath));
   if (!out) return doserr::AccessDenied;
-  dos.Delete(listPath);
+  bool ok = true;
+
+  std::set<std::string> taken;
+  TextLines lines(list.data, kListLineMax);
+  std::string line, name, description;
+  for (std::size_t n = 0; n < kListLinesMax && lines.Next(line); ++n) {
+    if (n % kLinesPerStopCheck == kLinesPerStopCheck - 1) idle.Wait(0);
+    if (!SplitDescriptionLine(line, name, description) || !SafeListedName(name)) continue;
+    std::string upper = Upper(name);
+    if (!taken.insert(upper).second || !dos.Exists(dos.ResolveCase(dir + name))) continue;
+    std::replace_if(description.begin(), description.end(), IsControl, ' ');
+    description = CleanDescription(description);
+    if (description.size() > kDescriptionMax) description.resize(kDescriptionMax);
+    const std::string shown = upper.find(' ') == std::string::npos ? upper : '"' + upper + '"';
+    const std::string entry = shown + ' ' + description;
+    if (!written.insert(entry).second) continue;
+    const std::string text = entry + "\r\n";
+    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) ok = false;
+    if (callback) callback(upper, description);
+  }
+  if (std::fclose(out.release()) != 0) ok = false;
+  // A description file that could not take every line keeps the list for the next try.
+  if (!ok) return doserr::AccessDenied;
+  dos.Delete(dir + listName);
   dos.SetAttr(descPath, dosattr::Hidden | dosattr::Archive);
   return doserr::Ok;
 }
 
 void CheckDownloads(const Dos& dos, TextConsole& console, const std::string& dir,
-                    const DescriptionCallback& callback) {
+                    const DescriptionCallback& callback, Idle& idle) {
   if (!DescriptionsEnabled(dos)) return;
   std::vector<std::string> lists;
   DosSearch s;
@@ -136,9 +182,10 @@ void CheckDownloads(const Dos& dos, TextConsole& console, const std::string& dir
     if ((s.attr & dosattr::Directory) == 0 && IsDescriptionList(s.name)) lists.push_back(s.name);
   if (lists.empty()) return;
   for (const std::string& name : lists) {
+    idle.Wait(0);
     console.Write("\rChecking: " + name);
     console.ClrEol();
-    ImportDescriptions(dos, dir, name, callback);
+    ImportDescriptions(dos, idle, dir, name, callback);
   }
   console.WriteLn();
 }

@@ -6,7 +6,13 @@
 //
 // Host names longer than 8.3 are kept whole; a name holding a blank is written in double
 // quotes, and such a quoted name is read back. A list may only describe files in its own
-// directory: a name with a path separator or ".." is skipped.
+// directory: a name with a path separator, ".." or a control character is skipped.
+//
+// Both kinds of file are read only when they are regular files (a FIFO is never waited
+// for), and only so far: a description file up to 1 MiB, a list up to 1 MiB and its
+// first 1000 lines, each line up to its field (80 characters in a description file, 255
+// in a list). A list line whose name came earlier in the list, or whose line stands in
+// the description file already, is not written again.
 #pragma once
 
 #include <functional>
@@ -15,12 +21,16 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/idle.h"
 #include "platform/text_console.h"
 
 namespace quillon {
 
 inline constexpr char kDescriptionFile[] = "DESCRIPT.ION";
 inline constexpr std::size_t kDescriptionMax = 40;
+inline constexpr std::size_t kDescriptionFileLimit = 1 << 20;
+inline constexpr std::size_t kListFileLimit = 1 << 20;
+inline constexpr std::size_t kListLinesMax = 1000;
 
 // Descriptions are read and written unless QUILLON_DESCRIPTIONS is "off".
 bool DescriptionsEnabled(const Dos& dos);
@@ -45,13 +55,15 @@ std::vector<std::pair<std::string, std::string>> ReadDescriptions(const Dos& dos
 bool IsDescriptionList(const std::string& name);
 
 // Moves the descriptions of the list into dir's description file: 0 on success, else the
-// DOS error of the description file (the list is then left in place).
-int ImportDescriptions(const Dos& dos, const std::string& dir, const std::string& listName,
-                       const DescriptionCallback& callback);
+// DOS error of the description file (the list is then left in place). Control characters
+// in a description become blanks. A stop request (StopUnwind out of idle) ends it between
+// lines, the list left in place.
+int ImportDescriptions(const Dos& dos, Idle& idle, const std::string& dir,
+                       const std::string& listName, const DescriptionCallback& callback);
 
 // After a download: every description list in dir imported, each announced on the
 // console as "Checking: " and its name. Nothing happens when descriptions are off.
 void CheckDownloads(const Dos& dos, TextConsole& console, const std::string& dir,
-                    const DescriptionCallback& callback);
+                    const DescriptionCallback& callback, Idle& idle);
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <unordered_map>
 
 #include "browse/archive_viewer.h"
 #include "browse/descriptions.h"
@@ -16,6 +17,14 @@ constexpr int kColourSet = 1;
 constexpr std::size_t kNameColumn = 12;
 constexpr int kPageStep = 10;
 constexpr std::uint8_t kTagMark = 254;
+constexpr char kControlName[] = "This name holds control characters and cannot be uploaded.";
+
+// A path with a control character cannot go into the list file, whose lines it would
+// split, nor to a driver.
+bool HasControlCharacter(const std::string& path) {
+  return std::any_of(path.begin(), path.end(),
+                     [](char c) { return static_cast<std::uint8_t>(c) < 32 || c == 127; });
+}
 
 std::string SortKey(const DirEntry& e) {
   std::string key = e.name;
@@ -66,6 +75,9 @@ class Browser {
   void FileInfo();
   void Archive();
   std::string PickResult();
+  bool Uploading() const { return !list_.listFile.empty(); }
+  // True (after saying why) when the current file cannot be uploaded.
+  bool RefuseCurrent();
 
   WindowManager& wm_;
   Platform& p_;
@@ -172,13 +184,21 @@ void Browser::Archive() {
   wm_.FrameActive(w_);
 }
 
+bool Browser::RefuseCurrent() {
+  if (!Uploading() || Empty() || Current().directory ||
+      !HasControlCharacter(list_.path + Current().name))
+    return false;
+  ErrorBox(wm_, kControlName);
+  return true;
+}
+
 std::string Browser::PickResult() {
   const bool anyTagged = std::any_of(list_.entries.begin(), list_.entries.end(),
                                      [](const DirEntry& e) { return e.tagged; });
   if (anyTagged) {
     std::ofstream out(list_.listFile, std::ios::binary | std::ios::trunc);
     for (const DirEntry& e : list_.entries) {
-      if (!e.tagged) continue;
+      if (!e.tagged || HasControlCharacter(list_.path + e.name)) continue;
       if (!(out << list_.path << e.name << "\r\n")) break;
     }
     return "@" + list_.listFile;
@@ -218,6 +238,10 @@ std::string Browser::Run() {
           Help();
           break;
         case scan::F10:
+          if (!std::any_of(list_.entries.begin(), list_.entries.end(),
+                           [](const DirEntry& e) { return e.tagged; }) &&
+              RefuseCurrent())
+            break;
           result = PickResult();
           done = true;
           break;
@@ -231,7 +255,7 @@ std::string Browser::Run() {
         if (Empty()) break;
         if (Current().directory) {
           EnterDirectory();
-        } else {
+        } else if (!RefuseCurrent()) {
           result = list_.taggingAllowed ? PickResult() : list_.path + Current().name;
           done = true;
         }
@@ -240,7 +264,7 @@ std::string Browser::Run() {
         done = true;
         break;
       case ' ':
-        if (!Empty() && list_.taggingAllowed && !Current().directory)
+        if (!Empty() && list_.taggingAllowed && !Current().directory && !RefuseCurrent())
           Current().tagged = !Current().tagged;
         break;
       case '+':
@@ -285,12 +309,19 @@ void BuildDirList(const Dos& dos, const std::string& path, const std::string& ma
   }
 
   if (DescriptionsEnabled(dos)) {
-    for (const auto& [name, description] : ReadDescriptions(dos, path)) {
-      for (DirEntry& e : list.entries) {
-        if (e.name == kDirUp || !SameName(e.name, name)) continue;
-        e.description = description.substr(0, kDescriptionMax);
-        break;
-      }
+    // Entries by their upper-case names: a long description file costs one look-up a line.
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t i = list.entries.size(); i-- > 0;) {
+      if (list.entries[i].name == kDirUp) continue;
+      std::string upper = list.entries[i].name;
+      UpperCase(upper);
+      byName[upper] = i;
+    }
+    for (auto& [name, description] : ReadDescriptions(dos, path)) {
+      UpperCase(name);
+      const auto found = byName.find(name);
+      if (found != byName.end())
+        list.entries[found->second].description = description.substr(0, kDescriptionMax);
     }
   }
 

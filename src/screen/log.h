@@ -1,5 +1,8 @@
 // The session log "Quillon.log" in the program directory: one line "> HH:MM:SS  text"
 // per event, the file opened and closed for every line so it is complete at any stop.
+// Texts often carry what a board or a file sent (names, descriptions, packets): every
+// control character in them is written in caret form ("^[" for ESC), so no line can hold
+// a raw escape sequence or break into two, whoever the caller.
 #pragma once
 
 #include <string>
@@ -10,6 +13,10 @@
 #include "platform/text_console.h"
 
 namespace quillon {
+
+// text with every control character (codes 0 to 31 and 127) in caret form: ESC is
+// "^[", CR "^M", DEL "^?". Other bytes stay as they are.
+std::string CaretControls(std::string_view text);
 
 class SessionLog {
  public:
@@ -26,7 +33,8 @@ class SessionLog {
   // The log file: an existing one of another case is used.
   std::string FileName() const { return dos_.ResolveCase(dir_ + "Quillon.log"); }
 
-  // Appends one line; an empty text writes an empty line. On a failure shows
+  // Appends one line, its control characters in caret form, cut to 255 characters; an
+  // empty text writes an empty line. On a failure shows
   // "\xFE Can't LOG anymore !!!" once and turns logging off.
   void WriteLog(std::string_view text);
 

@@ -194,9 +194,9 @@ void Transfers::Start(int slot, bool download) {
   // The lists are checked on the transfer screen, so the terminal screen comes back as
   // it was.
   if (download)
-    CheckDownloads(p.dos, con, DownloadDir(), [this](const std::string& n, const std::string& d) {
-      LogFileDescription(n, d);
-    });
+    CheckDownloads(
+        p.dos, con, DownloadDir(),
+        [this](const std::string& n, const std::string& d) { LogFileDescription(n, d); }, p.idle);
   ReadyPrompt();
 
   con.ClrScr();

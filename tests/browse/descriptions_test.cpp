@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "screen_env.h"
 #include "temp_dir.h"
+#include "virtual_idle.h"
 
 namespace quillon {
 namespace {
@@ -57,8 +60,10 @@ struct ImportEnv {
     tmp.Write("dl/long linux name.tar.gz", "3");
   }
   void Check() {
-    CheckDownloads(screen.fp.dos, screen.fp.console, dl,
-                   [&](const std::string& n, const std::string& d) { logged.emplace_back(n, d); });
+    CheckDownloads(
+        screen.fp.dos, screen.fp.console, dl,
+        [&](const std::string& n, const std::string& d) { logged.emplace_back(n, d); },
+        screen.idle);
   }
 };
 
@@ -114,7 +119,111 @@ TEST(Descriptions, UnwritableDescriptionFileKeepsTheList) {
   ImportEnv e;
   fs::create_directory(e.tmp.path / "dl" / "DESCRIPT.ION");  // cannot be opened as a file
   e.tmp.Write("dl/0000ABCD.I01", "File1.zip Great stuff\r\n");
-  EXPECT_NE(ImportDescriptions(e.screen.fp.dos, e.dl, "0000ABCD.I01", nullptr), 0);
+  EXPECT_NE(ImportDescriptions(e.screen.fp.dos, e.screen.idle, e.dl, "0000ABCD.I01", nullptr), 0);
+  EXPECT_TRUE(e.tmp.Has("dl/0000ABCD.I01"));
+}
+
+// A board's list with escape sequences and names it should not have: the description
+// file gets blanks for the control characters, and no line for a name with one.
+TEST(Descriptions, ControlCharactersNeverReachTheDescriptionFile) {
+  ImportEnv e;
+  e.tmp.Write("dl/PAYLOAD", "p");
+  e.tmp.Write("dl/0000ABCD.I01", std::string("PAYLOAD \x1B]0;X\a evil\rFORGED\x1B[2K\r\n"
+                                             "\0\0\0 names nothing\r\n"
+                                             "File1.zip\x1B x\r\n",
+                                             65));
+  e.Check();
+  EXPECT_EQ(e.tmp.Read("dl/DESCRIPT.ION"), "PAYLOAD ]0;X  evil FORGED [2K\r\n");
+  ASSERT_EQ(e.logged.size(), 1u);
+  EXPECT_EQ(e.logged[0].second, "]0;X  evil FORGED [2K");
+}
+
+// A name listed twice keeps its first description; a list brought again adds nothing.
+TEST(Descriptions, DuplicatesAreSkipped) {
+  ImportEnv e;
+  std::string list;
+  for (int i = 0; i < 500; ++i) list += "file1.zip Copy " + std::to_string(i) + "\r\n";
+  e.tmp.Write("dl/0000ABCD.I01", list + "second.arj Two\r\n");
+  e.Check();
+  const std::string once = "FILE1.ZIP Copy 0\r\nSECOND.ARJ Two\r\n";
+  EXPECT_EQ(e.tmp.Read("dl/DESCRIPT.ION"), once);
+  e.tmp.Write("dl/0000ABCD.I02", list + "second.arj Two\r\n");
+  e.Check();
+  EXPECT_EQ(e.tmp.Read("dl/DESCRIPT.ION"), once);
+  EXPECT_EQ(e.logged.size(), 2u);
+}
+
+// Only the first 1000 lines of a list are looked at.
+TEST(Descriptions, AListGivesAtMostItsFirstThousandLines) {
+  ImportEnv e;
+  std::string list;
+  for (int i = 0; i < 1200; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    e.tmp.Write("dl/" + name, "x");
+    list += name + " d\r\n";
+  }
+  e.tmp.Write("dl/0000ABCD.I01", list);
+  e.Check();
+  EXPECT_EQ(e.logged.size(), kListLinesMax);
+  EXPECT_EQ(e.logged.back().first, "F999");
+  EXPECT_FALSE(e.tmp.Has("dl/0000ABCD.I01"));
+}
+
+// Files that never end, never open or are far too big: nothing waits, nothing grows.
+TEST(Descriptions, FifosLinksAndHugeFilesAreReadSafely) {
+  {
+    SCOPED_TRACE("FIFO as the list and as the description file");
+    ImportEnv e;
+    ASSERT_EQ(mkfifo(e.tmp.File("dl/0000ABCD.I01").c_str(), 0600), 0);
+    EXPECT_NE(ImportDescriptions(e.screen.fp.dos, e.screen.idle, e.dl, "0000ABCD.I01", nullptr), 0);
+    fs::remove(e.tmp.File("dl/0000ABCD.I01"));
+    e.tmp.Write("dl/0000ABCD.I01", "File1.zip Great stuff\r\n");
+    ASSERT_EQ(mkfifo(e.tmp.File("dl/DESCRIPT.ION").c_str(), 0600), 0);
+    EXPECT_NE(ImportDescriptions(e.screen.fp.dos, e.screen.idle, e.dl, "0000ABCD.I01", nullptr), 0);
+    EXPECT_TRUE(e.tmp.Has("dl/0000ABCD.I01"));
+    EXPECT_TRUE(ReadDescriptions(e.screen.fp.dos, e.dl).empty());
+  }
+  {
+    SCOPED_TRACE("/dev/zero behind links");
+    ImportEnv e;
+    fs::create_symlink("/dev/zero", e.tmp.File("dl/DESCRIPT.ION"));
+    EXPECT_TRUE(ReadDescriptions(e.screen.fp.dos, e.dl).empty());
+    e.tmp.Write("dl/0000ABCD.I01", "File1.zip Great stuff\r\n");
+    EXPECT_NE(ImportDescriptions(e.screen.fp.dos, e.screen.idle, e.dl, "0000ABCD.I01", nullptr), 0);
+    fs::remove(e.tmp.File("dl/DESCRIPT.ION"));
+    fs::remove(e.tmp.File("dl/0000ABCD.I01"));
+    fs::create_symlink("/dev/zero", e.tmp.File("dl/0000ABCD.I01"));
+    EXPECT_NE(ImportDescriptions(e.screen.fp.dos, e.screen.idle, e.dl, "0000ABCD.I01", nullptr), 0);
+  }
+  {
+    SCOPED_TRACE("a description file of 1 GB, a list of 400 MB without a line end");
+    ImportEnv e;
+    e.tmp.Write("dl/DESCRIPT.ION", "FILE1.ZIP First\r\n");
+    ASSERT_EQ(truncate(e.tmp.File("dl/DESCRIPT.ION").c_str(), 1LL << 30), 0);
+    const auto read = ReadDescriptions(e.screen.fp.dos, e.dl);
+    ASSERT_EQ(read.size(), 2u);  // the line, then 1 MiB of NUL bytes as one line
+    EXPECT_EQ(read[0].second, "First");
+    EXPECT_EQ(read[1].first.size(), 80u);
+    e.tmp.Write("dl/0000ABCD.I01", "second.arj ");
+    ASSERT_EQ(truncate(e.tmp.File("dl/0000ABCD.I01").c_str(), 400LL << 20), 0);
+    fs::remove(e.tmp.File("dl/DESCRIPT.ION"));
+    EXPECT_EQ(ImportDescriptions(e.screen.fp.dos, e.screen.idle, e.dl, "0000ABCD.I01", nullptr), 0);
+    // The one line, cut to 255 characters: its NUL bytes became blanks and went.
+    EXPECT_EQ(e.tmp.Read("dl/DESCRIPT.ION"), "SECOND.ARJ \r\n");
+    EXPECT_FALSE(e.tmp.Has("dl/0000ABCD.I01"));
+  }
+}
+
+// A stop request ends the import between lines; the list stays for the next time.
+TEST(Descriptions, AStopRequestEndsTheImport) {
+  ImportEnv e;
+  std::string list;
+  for (int i = 0; i < 200; ++i) list += "File1.zip d\r\n";
+  e.tmp.Write("dl/0000ABCD.I01", list);
+  VirtualIdle idle(e.screen.fp.clock);
+  idle.stop = true;
+  EXPECT_THROW(ImportDescriptions(e.screen.fp.dos, idle, e.dl, "0000ABCD.I01", nullptr),
+               StopUnwind);
   EXPECT_TRUE(e.tmp.Has("dl/0000ABCD.I01"));
 }
 

@@ -59,6 +59,32 @@ TEST_F(Log, TheWholeLineIsCutTo255) {
   EXPECT_EQ(text.substr(255), "\r\n");
 }
 
+// Text from a board or a file reaches the log with its control characters in caret
+// form: no escape sequence for whoever reads the log on a terminal, no forged line.
+TEST_F(Log, ControlCharactersAreWrittenInCaretForm) {
+  const struct {
+    std::string text, logged;
+  } cases[] = {
+      {"DESC: PAYLOAD \x1B]0;X\a evil\rFORGED\x1B[2K", "DESC: PAYLOAD ^[]0;X^G evil^MFORGED^[[2K"},
+      {std::string("A\0B\nC\tD\x7F", 8), "A^@B^JC^ID^?"},
+      {"CP437 \x82\xB0\xFE kept", "CP437 \x82\xB0\xFE kept"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir + "Quillon.log");
+    log.WriteLog(c.text);
+    EXPECT_EQ(Read("Quillon.log"), "> 21:07:45  " + c.logged + "\r\n") << c.logged;
+  }
+}
+
+// The cut at 255 counts the written form.
+TEST_F(Log, CaretFormCountsTowardsTheCut) {
+  log.WriteLog(std::string(250, '\x1B'));
+  const std::string text = Read("Quillon.log");
+  ASSERT_EQ(text.size(), 257u);
+  EXPECT_EQ(text.substr(12, 4), "^[^[");
+  EXPECT_EQ(text.find('\x1B'), std::string::npos);
+}
+
 TEST_F(Log, OffWritesNothingAndCreatesNoFile) {
   log.LogEnabled = false;
   log.WriteLog("START: 1");
