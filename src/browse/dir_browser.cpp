@@ -76,7 +76,11 @@ class Browser {
   void Archive();
   std::string PickResult();
   bool Uploading() const { return !list_.listFile.empty(); }
-  // True (after saying why) when the current file cannot be uploaded.
+  bool AnyTagged() const {
+    return std::any_of(list_.entries.begin(), list_.entries.end(),
+                       [](const DirEntry& e) { return e.tagged; });
+  }
+  // True (after saying why) when the current file would be the upload and cannot be.
   bool RefuseCurrent();
 
   WindowManager& wm_;
@@ -186,16 +190,14 @@ void Browser::Archive() {
 
 bool Browser::RefuseCurrent() {
   if (!Uploading() || Empty() || Current().directory ||
-      !HasControlCharacter(list_.path + Current().name))
+      !HasControlCharacter(list_.path + Current().name) || (list_.taggingAllowed && AnyTagged()))
     return false;
   ErrorBox(wm_, kControlName);
   return true;
 }
 
 std::string Browser::PickResult() {
-  const bool anyTagged = std::any_of(list_.entries.begin(), list_.entries.end(),
-                                     [](const DirEntry& e) { return e.tagged; });
-  if (anyTagged) {
+  if (AnyTagged()) {
     std::ofstream out(list_.listFile, std::ios::binary | std::ios::trunc);
     for (const DirEntry& e : list_.entries) {
       if (!e.tagged || HasControlCharacter(list_.path + e.name)) continue;
@@ -238,10 +240,7 @@ std::string Browser::Run() {
           Help();
           break;
         case scan::F10:
-          if (!std::any_of(list_.entries.begin(), list_.entries.end(),
-                           [](const DirEntry& e) { return e.tagged; }) &&
-              RefuseCurrent())
-            break;
+          if (RefuseCurrent()) break;
           result = PickResult();
           done = true;
           break;
@@ -264,7 +263,10 @@ std::string Browser::Run() {
         done = true;
         break;
       case ' ':
-        if (!Empty() && list_.taggingAllowed && !Current().directory && !RefuseCurrent())
+        if (Empty() || !list_.taggingAllowed || Current().directory) break;
+        if (HasControlCharacter(list_.path + Current().name))
+          ErrorBox(wm_, kControlName);
+        else
           Current().tagged = !Current().tagged;
         break;
       case '+':

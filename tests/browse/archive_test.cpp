@@ -276,6 +276,41 @@ TEST(ArchiveRealArchivers, LhaLevelsOneAndTwoMatchLhaVerbose) {
   }
 }
 
+// A level-0 header for a name of four characters is 26 bytes long, so the archive starts
+// with 1Ah, as an ARC archive does: the method mark behind it decides.
+TEST(ArchiveRealArchivers, LhaLevelZeroStartingWith1AhIsLha) {
+  if (!Have("lha")) GTEST_SKIP() << "lha not installed";
+  Sample x;
+  x.s.Write("abcd", "hello\n");
+  x.s.Run("lha a0 t0.lzh abcd a.txt >/dev/null");
+  ASSERT_EQ(x.s.Run("head -c 1 t0.lzh"), "\x1A");
+  CheckLha(x.s, "t0.lzh");
+}
+
+// The reader keeps the file it detected: the listing goes on when the name is gone.
+TEST(Archive, TheFileIsOpenedOnce) {
+  if (!Have("zip")) GTEST_SKIP() << "zip not installed";
+  Sample x;
+  x.s.Run("zip -q t.zip a.txt SUB/README.TXT r.bin");
+  ArchiveReader r;
+  ASSERT_EQ(DetectArchive(x.s.dir + "t.zip", r), 0);
+  fs::remove(x.s.dir + "t.zip");
+  EXPECT_EQ(Listing(r).size(), 3u);
+}
+
+// A FIFO or a device is never waited for or read.
+TEST(Archive, OnlyRegularFilesAreOpened) {
+  Scratch s;
+  ASSERT_EQ(mkfifo((s.dir + "fifo.zip").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", s.dir + "zero.zip");
+  for (const char* name : {"fifo.zip", "zero.zip"}) {
+    ArchiveReader r;
+    EXPECT_NE(DetectArchive(s.dir + name, r), 0) << name;
+    EXPECT_EQ(r.type, archive::None);
+    EXPECT_TRUE(Listing(r).empty());
+  }
+}
+
 TEST(ArchiveRealArchivers, GifShowsItsScreenSize) {
   if (!Have("convert")) GTEST_SKIP() << "imagemagick not installed";
   Scratch s;

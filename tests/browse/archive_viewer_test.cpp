@@ -39,6 +39,36 @@ std::string StoredZip(int entries) {
   return zip + "PK\x05\x06";
 }
 
+// Stored entries whose names (129 bytes) are too long to show.
+std::string LongNameZip(int entries) {
+  std::string zip;
+  for (int i = 0; i < entries; ++i) {
+    std::string h = std::string("PK\x03\x04", 4) + std::string(26, '\0');
+    h[26] = static_cast<char>(129);
+    zip += h + std::string(129, 'n');
+  }
+  return zip + "PK\x05\x06";
+}
+
+// The viewer's looks between entries (waits of 0 ms) are counted, and answer a stop when
+// asked to; the waits for a key go to the scripted steps.
+struct PollingEnv : Env {
+  struct PollIdle final : Idle {
+    explicit PollIdle(StepIdle& keys) : keys(keys) {}
+    void Wait(int maxMs) override {
+      if (maxMs > 0) return keys.Wait(maxMs);
+      ++polls;
+      if (stop) throw StopUnwind{};
+    }
+    StepIdle& keys;
+    int polls = 0;
+    bool stop = false;
+  } pollIdle{idle};
+  Platform pp{fp.clock, fp.video,   fp.console, fp.keyboard, fp.fossil,
+              pollIdle, fp.speaker, fp.child,   fp.dos};
+  WindowManager pwm{pp, setup};
+};
+
 bool Has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
 }
@@ -75,6 +105,47 @@ TEST(ArchiveViewer, StopEndsTheListing) {
   EXPECT_TRUE(Has(page1, "FILE16.TXT"));
   EXPECT_FALSE(Has(end, "FILE"));
   EXPECT_TRUE(Has(end, " Press [ENTER] to continue.."));
+}
+
+// Entries that show no line do not keep the viewer from its prompt: a page ends after
+// 256 entries read, and the keyboard and stop request are looked at on the way.
+TEST(ArchiveViewer, EntriesWithoutLinesStillComeToThePrompt) {
+  PollingEnv e;
+  const std::string path = e.Write("long.zip", LongNameZip(600));
+  std::string page1, page2, end;
+  e.AtPrompt(page1, 13);
+  e.AtPrompt(page2, 13);
+  e.AtPrompt(end, 13);
+  ShowArchiveContents(e.pwm, path);
+  EXPECT_TRUE(Has(page1, " Press [ENTER] to continue or [S]top to quit.")) << page1;
+  EXPECT_FALSE(Has(page1, "nnnn"));
+  EXPECT_TRUE(Has(page2, " Press [ENTER] to continue or [S]top to quit.")) << page2;
+  EXPECT_TRUE(Has(end, " Press [ENTER] to continue..")) << end;
+  EXPECT_GE(e.pollIdle.polls, 600 / 32);
+  EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
+}
+
+// Esc or S typed while the entries are read ends the listing; other keys wait for the
+// prompt.
+TEST(ArchiveViewer, EscTypedDuringTheListingEndsIt) {
+  for (const std::uint8_t k : {std::uint8_t{27}, std::uint8_t{'s'}}) {
+    PollingEnv e;
+    const std::string path = e.Write("long.zip", LongNameZip(600));
+    e.fp.keyboard.Type(k);
+    std::string end;
+    e.AtPrompt(end, 13);
+    ShowArchiveContents(e.pwm, path);
+    EXPECT_TRUE(Has(end, " Press [ENTER] to continue..")) << end;
+    EXPECT_FALSE(Has(end, "[S]top")) << end;
+    EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
+  }
+}
+
+TEST(ArchiveViewer, AStopRequestIsAnsweredBetweenEntries) {
+  PollingEnv e;
+  const std::string path = e.Write("long.zip", LongNameZip(600));
+  e.pollIdle.stop = true;
+  EXPECT_THROW(ShowArchiveContents(e.pwm, path), StopUnwind);
 }
 
 TEST(ArchiveViewer, NoticesReachTheScreen) {

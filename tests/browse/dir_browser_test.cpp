@@ -205,5 +205,60 @@ TEST(DirBrowser, NothingToListReturnsAtOnce) {
   EXPECT_EQ(BrowseDirectory(e.wm, list), "");
 }
 
+// A name with a line end would split the list file and send what follows it: such a
+// file cannot be tagged or picked for an upload, and the browser says why each time.
+TEST(DirBrowser, NamesWithControlCharactersCannotBeTaggedOrUploaded) {
+  const char* refusal = "This name holds control characters and cannot be uploaded.";
+  struct Case {
+    const char* keys;  // on "a\n.secret"; each refusal is answered with Esc
+    bool tagging;
+    int refusals;
+    std::string result;
+  } cases[] = {
+      {" <Esc><Enter><Esc><F10><Esc><Esc>", true, 3, ""},
+      {"<Enter><Esc><Esc>", false, 1, ""},
+      // Tagged files go up; Enter on the refused name then only picks them.
+      {"<Down> <Up> <Esc><Enter>", true, 1, "@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    BrowserEnv e;
+    e.tmp.Write("a\n.secret", "a");
+    e.tmp.Write(".secret", "hidden");
+    int boxes = 0;
+    // (DIR UP), SUB, a\n.secret, a-very-long-..., ...
+    TypeKeys(e.fp.keyboard, "<Down><Down>");
+    DirList list;
+    BuildDirList(e.fp.dos, e.tmp.dir(), "*.*", e.listFile, c.tagging, list);
+    std::string keys = c.keys;
+    // Each refusal's box waits for a key: count it, then type up to the next Esc.
+    auto typeUpToEsc = [&] {
+      const std::size_t esc = keys.find("<Esc>");
+      const std::string now = keys.substr(0, esc == std::string::npos ? keys.size() : esc);
+      keys.erase(0, now.size());
+      TypeKeys(e.fp.keyboard, now);
+    };
+    typeUpToEsc();
+    for (int i = 0; i < 8; ++i)
+      e.idle.steps.push_back([&] {
+        if (e.fp.video.Dump().find(refusal) != std::string::npos) ++boxes;
+        if (keys.rfind("<Esc>", 0) == 0) {
+          keys.erase(0, 5);
+          TypeKeys(e.fp.keyboard, "<Esc>");
+          typeUpToEsc();
+        }
+      });
+    const std::string result = BrowseDirectory(e.wm, list);
+    EXPECT_EQ(boxes, c.refusals);
+    if (c.result == "@") {
+      EXPECT_EQ(result, "@" + e.listFile);
+      EXPECT_EQ(e.tmp.Read("UPLOAD.$T$"), e.tmp.dir() + "a-very-long-linux-file-name.tar.gz\r\n");
+    } else {
+      EXPECT_EQ(result, "");
+      EXPECT_FALSE(e.tmp.Has("UPLOAD.$T$"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillon
