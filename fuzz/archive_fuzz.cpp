@@ -1,41 +1,49 @@
-// Random files through archive detection and the listers: no read outside a buffer, and
-// a listing that ends within a bound of calls for the file's size.
-#include <unistd.h>
-
+// Random files through archive detection, the listers and the viewer's pages, read from
+// disk as the browser's "-" reads them. Byte 0 picks the file's shape (plain, a sparse
+// 100 MB or 1 GB tail, a FIFO, a link to /dev/zero; fuzz_files.h), the rest is the file.
+// No read outside a buffer; a plain file's listing ends within a bound of calls for its
+// size; the viewer, paged through four times and then stopped, comes back with the screen
+// as it was, whatever the file holds or however big it is.
+//
+// Fuzz budget: runs=1500 max_len=4096
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "browse/archive.h"
+#include "browse/archive_viewer.h"
+#include "fake_platform.h"
+#include "fuzz_files.h"
+#include "screen/screen_setup.h"
+#include "screen/window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // One scratch file for the whole run, removed when the fuzzer exits.
-  struct Scratch {
-    std::string path;
-    Scratch() {
-      char name[] = "/tmp/quillon-archive-fuzz-XXXXXX";
-      const int fd = mkstemp(name);
-      if (fd >= 0) close(fd);
-      path = name;
-    }
-    ~Scratch() { unlink(path.c_str()); }
-  };
-  static const Scratch scratch;
-  const std::string& path = scratch.path;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  using namespace quillon;
+  if (size < 1) return 0;
+  const FuzzDir& dir = TheFuzzDir();
+  const FuzzDir::Shape shape = ShapeOf(data[0]);
+  dir.WriteShaped("file.arc", AsText(data + 1, size - 1), shape);
+  const std::string path = dir.path() + "file.arc";
 
-  quillon::ArchiveReader reader;
-  if (quillon::DetectArchive(path, reader) != 0) return 0;
-  const std::size_t bound = size / 10 + 4;
-  std::size_t calls = 0;
-  std::string line;
-  while (!reader.atEnd) {
-    quillon::NextArchiveLine(reader, line);
-    if (++calls > bound) std::abort();  // a listing that does not end
+  ArchiveReader reader;
+  const int rc = DetectArchive(path, reader);
+  if ((rc == 0) != (shape != FuzzDir::Fifo && shape != FuzzDir::DevZero)) std::abort();
+  if (rc == 0 && shape == FuzzDir::Plain) {
+    const std::size_t bound = size / 10 + 4;
+    std::size_t calls = 0;
+    std::string line;
+    while (!reader.atEnd) {
+      NextArchiveLine(reader, line);
+      if (++calls > bound) std::abort();  // a listing that does not end
+    }
   }
+
+  FakePlatform fp;
+  ScreenSetup setup(fp.video, fp.console);
+  WindowManager wm(fp.platform, setup);
+  const std::string before = fp.video.Dump();
+  for (const char* k = "\r\r\r\rS\r"; *k; ++k) fp.keyboard.Type(static_cast<std::uint8_t>(*k));
+  ShowArchiveContents(wm, path);
+  if (fp.video.Dump() != before) std::abort();
   return 0;
 }

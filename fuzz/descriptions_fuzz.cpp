@@ -1,9 +1,14 @@
-// Random description lists, as a board's driver may leave them, through the import: it
-// ends, removes the list, and every line it writes names a file of the directory itself
-// with a description of at most 40 characters.
-// Fuzz budget: runs=5000 max_len=2048
-#include <stdlib.h>
-
+// Description lists, as a board's driver may leave them, and the description file beside
+// them, read from disk as the program reads them after a download and in the browser.
+// Input: byte 0 the list's shape, byte 1 the description file's (plain, a sparse 100 MB or
+// 1 GB tail, a FIFO, a link to /dev/zero; fuzz_files.h), byte 2 where the rest splits
+// into the description file's bytes and the list's. The import ends; it refuses files that
+// are not regular and removes a list it took; every line it adds names a file of the
+// directory itself, holds no control character and a description of at most 40
+// characters, and there are at most 1000 of them.
+//
+// Fuzz budget: runs=3000 max_len=2048
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,42 +16,70 @@
 #include <string>
 
 #include "browse/descriptions.h"
+#include "fuzz_files.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+struct NoWait final : quillon::Idle {
+  void Wait(int) override {}
+};
+
+bool Regular(quillon::FuzzDir::Shape s) {
+  return s != quillon::FuzzDir::Fifo && s != quillon::FuzzDir::DevZero;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // One scratch directory for the whole run, removed when the fuzzer exits.
-  struct Scratch {
-    std::string dir;
-    Scratch() {
-      char name[] = "/tmp/quillon-descriptions-fuzz-XXXXXX";
-      dir = std::string(mkdtemp(name)) + "/";
-      fs::create_directory(dir + "dl");
-      for (const char* f : {"dl/A", "dl/b.zip", "dl/long name.txt", "outside"})
-        std::ofstream(dir + f) << "x";
-    }
-    ~Scratch() { fs::remove_all(dir); }
-  };
-  static const Scratch scratch;
-  const std::string dl = scratch.dir + "dl/";
-  fs::remove(dl + quillon::kDescriptionFile);
-  std::ofstream(dl + "0000ABCD.I01", std::ios::binary)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  using namespace quillon;
+  if (size < 3) return 0;
+  const FuzzDir& dir = TheFuzzDir();
+  const std::string dl = dir.path() + "dl/";
+  static const bool made = [&] {
+    fs::create_directory(dl);
+    for (const char* f : {"dl/A", "dl/b.zip", "dl/long name.txt", "outside"}) dir.Write(f, "x");
+    return true;
+  }();
+  (void)made;
+  const FuzzDir::Shape listShape = ShapeOf(data[0]), fileShape = ShapeOf(data[1] >> 1);
+  const bool haveFile = data[1] & 1;
+  const std::string_view rest = AsText(data + 3, size - 3);
+  const std::size_t split = std::min<std::size_t>(data[2], rest.size());
+  dir.Remove("dl/" + std::string(kDescriptionFile));
+  if (haveFile) dir.WriteShaped("dl/DESCRIPT.ION", rest.substr(0, split), fileShape);
+  dir.WriteShaped("dl/0000ABCD.I01", rest.substr(split), listShape);
 
-  const quillon::Dos dos;
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  if (quillon::CleanDescription(text).size() > size) std::abort();
-  if (quillon::ImportDescriptions(dos, dl, "0000ABCD.I01", nullptr) != 0) std::abort();
-  if (fs::exists(dl + "0000ABCD.I01")) std::abort();
+  const Dos dos;
+  NoWait idle;
+  std::error_code ec;
+  const std::uintmax_t before =
+      haveFile && Regular(fileShape) ? fs::file_size(dl + kDescriptionFile, ec) : 0;
+  const int rc = ImportDescriptions(dos, idle, dl, "0000ABCD.I01", nullptr);
+  const bool fine = Regular(listShape) && (!haveFile || Regular(fileShape));
+  if ((rc == 0) != fine) std::abort();
+  if (fine == fs::exists(dl + "0000ABCD.I01")) std::abort();
 
-  std::ifstream in(dl + quillon::kDescriptionFile, std::ios::binary);
+  // The browser's reading: bounded, whatever the file is.
+  for (const auto& [name, description] : ReadDescriptions(dos, dl))
+    if (name.size() + description.size() > 80) std::abort();
+  if (!fine) return 0;
+
+  std::ifstream in(dl + kDescriptionFile, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(before));
   std::string line, name, description;
+  std::size_t added = 0;
   while (std::getline(in, line)) {
     if (line.empty() || line.back() != '\r') std::abort();
     line.pop_back();
-    if (!quillon::SplitDescriptionLine(line, name, description)) std::abort();
+    if (++added > kListLinesMax) std::abort();
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return static_cast<std::uint8_t>(c) < 32 || c == 127; }))
+      std::abort();
+    if (!SplitDescriptionLine(line, name, description)) std::abort();
     if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) std::abort();
-    if (description.size() > quillon::kDescriptionMax) std::abort();
+    if (description.size() > kDescriptionMax) std::abort();
   }
   return 0;
 }
