@@ -167,7 +167,10 @@ void Browser::FileInfo() {
     const unsigned date = t >> 16, time = t & 0xFFFF;
     const unsigned month = (date >> 5) & 15;
     con.WriteLn();
-    con.WriteLn(" Name : " + s.name.substr(0, 23));
+    // The name as cells: a line end or bell in it is shown, not obeyed.
+    con.Write(" Name : ");
+    wm_.WriteAt(con.WhereX(), con.WhereY(), s.name.substr(0, 23), con.TextAttr());
+    con.WriteLn();
     con.WriteLn(" Size : " + IntToStr(s.size));
     con.WriteLn(" Time : " + IntToStrZ(time >> 11, 2) + ":" + IntToStrZ((time >> 5) & 63, 2) + ":" +
                 IntToStrZ((time & 31) * 2, 2));

@@ -260,5 +260,23 @@ TEST(DirBrowser, NamesWithControlCharactersCannotBeTaggedOrUploaded) {
   }
 }
 
+// A name's bell and line end show as characters in the file information; none rings or
+// moves the lines.
+TEST(DirBrowser, FileInfoShowsControlCharactersOfANameAsCharacters) {
+  BrowserEnv e;
+  e.tmp.Write("a\a\nb", "x");
+  std::string info;
+  e.idle.steps.push_back([&] {
+    for (int row = 0; row < e.fp.video.Rows(); ++row) info += e.Row(row) + "|";
+    e.fp.keyboard.Type(key::Enter);
+    e.fp.keyboard.Type(key::Esc);
+  });
+  DirList list;
+  e.Browse("<Down><Down>+", false, list);  // (DIR UP), SUB, a\a\nb
+  EXPECT_NE(info.find(" Name : a\a\nb "), std::string::npos) << info;
+  EXPECT_NE(info.find(" Size : 1 "), std::string::npos) << info;
+  EXPECT_EQ(e.fp.video.Beeps(), 0u);
+}
+
 }  // namespace
 }  // namespace quillon
