@@ -154,6 +154,9 @@ int ImportDescriptions(const Dos& dos, Idle& idle, const std::string& dir,
     if (!SplitDescriptionLine(line, name, description) || !SafeListedName(name)) continue;
     std::string upper = Upper(name);
     if (!taken.insert(upper).second || !dos.Exists(dos.ResolveCase(dir + name))) continue;
+    // What follows a code 4 is never shown from a description file; the rest of the
+    // control characters would reach whoever reads the file on a terminal.
+    description.resize(std::min(description.find('\x04'), description.size()));
     std::replace_if(description.begin(), description.end(), IsControl, ' ');
     description = CleanDescription(description);
     if (description.size() > kDescriptionMax) description.resize(kDescriptionMax);

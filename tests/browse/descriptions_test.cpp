@@ -130,11 +130,14 @@ TEST(Descriptions, ControlCharactersNeverReachTheDescriptionFile) {
   e.tmp.Write("dl/PAYLOAD", "p");
   e.tmp.Write("dl/0000ABCD.I01", std::string("PAYLOAD \x1B]0;X\a evil\rFORGED\x1B[2K\r\n"
                                              "\0\0\0 names nothing\r\n"
-                                             "File1.zip\x1B x\r\n",
-                                             65));
+                                             "File1.zip\x1B x\r\n"
+                                             "second.arj Shown\x04hidden\r\n",
+                                             90));
   e.Check();
-  EXPECT_EQ(e.tmp.Read("dl/DESCRIPT.ION"), "PAYLOAD ]0;X  evil FORGED [2K\r\n");
-  ASSERT_EQ(e.logged.size(), 1u);
+  EXPECT_EQ(e.tmp.Read("dl/DESCRIPT.ION"),
+            "PAYLOAD ]0;X  evil FORGED [2K\r\n"
+            "SECOND.ARJ Shown\r\n");
+  ASSERT_EQ(e.logged.size(), 2u);
   EXPECT_EQ(e.logged[0].second, "]0;X  evil FORGED [2K");
 }
 
