@@ -1,10 +1,9 @@
 // The archive viewer's pages. Entry lines come from the listers with "|" between the
 // fields; the standard layout shows one line per entry, the Macintosh layout two. A page
 // ends when it is full or after 256 entries read, whichever is first, and Esc, S or a
-// stop request is answered between entries. Both
-// end notices (" Sorry, no more info." for a type that cannot be walked, " * Error in
-// file *" for a header that points outside the file) are shown, so the user learns why a
-// listing stops.
+// stop request is answered between entries. Both end notices (" Sorry, no more info."
+// for a type that cannot be walked, " * Error in file *" for a header that points
+// outside the file) are shown, so the user learns why a listing stops.
 #include "browse/archive_viewer.h"
 
 #include <filesystem>
