@@ -131,10 +131,12 @@ TEST(HostileFiles, DescriptionListWithEscapesAndNulNames) {
   t.tmp.Write("down/0000ABCD.I01",
               std::string(kPayload) + "\r\n" + std::string("\0\0\0 nul name\r\n", 14));
   TmuxSession s(t.Options());
-  const std::string title = PaneTitle(TmuxSocketOf(s.Pid()));
+  const std::string socket = TmuxSocketOf(s.Pid());
+  ASSERT_FALSE(socket.empty());
+  const std::string title = PaneTitle(socket);
   Download(s);
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "DESC: ")) << s.ReadHomeFile("Quillon.log");
-  EXPECT_EQ(PaneTitle(TmuxSocketOf(s.Pid())), title);
+  EXPECT_EQ(PaneTitle(socket), title);
 
   const std::string desc = t.tmp.Read("down/DESCRIPT.ION");
   EXPECT_EQ(desc, "PAYLOAD ]0;X  evil FORGED [2K\r\n");
@@ -310,6 +312,7 @@ TEST(HostileFiles, LogLinesShowControlCharactersInCaretForm) {
   o.home = homeDir.dir();
   TmuxSession s(o);
   const std::string socket = TmuxSocketOf(s.Pid());
+  ASSERT_FALSE(socket.empty());
   const std::string title = PaneTitle(socket);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Key("M-d");
