@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -227,6 +228,15 @@ TEST(IsiPacketValid, ChecksLengthAndCrc) {
   badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';
   std::string badLength = good;
   badLength[3] = badLength[3] == '0' ? '1' : '0';
+  // The same packet with every hex digit of its length and CRC in lower case.
+  std::string lower = good;
+  for (std::size_t i : {0, 1, 2, 3})
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+  for (std::size_t i = lower.size() - 9; i < lower.size() - 1; ++i)
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+  ASSERT_NE(lower, good);  // the CRC has letters in it
+  std::string notHex = good;
+  notHex[notHex.size() - 3] = 'g';
   struct Case {
     const char* what;
     std::string text;
@@ -236,7 +246,9 @@ TEST(IsiPacketValid, ChecksLengthAndCrc) {
       {"bad CRC", badCrc, false},
       {"bad length", badLength, false},
       {"no carriage return", good.substr(0, good.size() - 1), false},
-      {"lower-case hex", "0002{}" + std::string("abcdef01") + "\r", false},
+      {"wrong CRC in lower-case hex", "0002{}" + std::string("abcdef01") + "\r", false},
+      {"length and CRC in lower-case hex", lower, true},
+      {"a letter past f in the CRC", notHex, false},
       {"empty", "", false},
       {"only a CR", "\r", false},
   };
