@@ -72,8 +72,8 @@ int RunProgram(int argc, char** argv) {
   DirLock lock;
   if (lock.Acquire(programDir) == DirLock::Result::InUse) {
     std::fprintf(stderr,
-                 "Quillon: the program directory %s is in use by another Quillon; nothing "
-                 "was changed.\n",
+                 "Quillon: the program directory %s is in use by another Quillon.\n"
+                 "Nothing was changed.\n",
                  programDir.c_str());
     return 1;
   }
