@@ -4,8 +4,8 @@
 // good CRC is reached too, and the same ISI with its CRC in lower case must pass the
 // check as well. The first byte also picks how the board behaves: bit 1 makes the call end
 // with the input as its last words (the login must leave them unread); otherwise bit 0
-// refuses every packet with a NAK. Never may more than four packets go out. Nothing may crash, and the
-// login must end within its time.
+// refuses every packet with a NAK. Never may more than four packets go out. Nothing may
+// crash, and the login must end within its time.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (nakAll) {
     fp.fossil.responder = [](ScriptedFossil& f, std::uint8_t b) {
       const std::string& s = f.sent();
-      if (b == '\r' && s.compare(s.rfind("**"), 10, "**EMSI_ICI") == 0)
-        f.Say("**EMSI_NAKEEC3\r");
+      if (b == '\r' && s.compare(s.rfind("**"), 10, "**EMSI_ICI") == 0) f.Say("**EMSI_NAKEEC3\r");
     };
   }
   fp.fossil.Say(bytes);

@@ -198,8 +198,7 @@ int Session::Key(int timeoutMs) {
 }
 
 int Session::LoginTimeUp() {
-  Say("\r\nNo login within " + std::to_string(options_.loginSeconds) +
-      " seconds. Goodbye.\r\n");
+  Say("\r\nNo login within " + std::to_string(options_.loginSeconds) + " seconds. Goodbye.\r\n");
   reason_ = "no login in time";
   over_ = true;
   return -2;

@@ -48,7 +48,11 @@ struct LoginHome {
 
 // The IEMSI test board on plain TCP (no telnet), one process per call.
 std::vector<std::string> IemsiBoard(const LoginHome& h, const std::string& mode) {
-  return {TmuxSession::PeerPath("iemsi_board"), mode, "--password", "s3cretPw", "--report",
+  return {TmuxSession::PeerPath("iemsi_board"),
+          mode,
+          "--password",
+          "s3cretPw",
+          "--report",
           h.path + "board.report"};
 }
 

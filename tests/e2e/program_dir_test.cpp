@@ -167,8 +167,7 @@ TEST(ProgramDirFiles, SavesGoThroughSymbolicLinksToTheirTargets) {
     struct stat st {};
     return stat(l.target.c_str(), &st) == 0 && st.st_ino != inodes[l.name];
   };
-  ASSERT_TRUE(s.WaitUntil([&] { return replaced(links[0]) && replaced(links[1]); }))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return replaced(links[0]) && replaced(links[1]); })) << s.Screen();
   // An entry renamed in the phonebook: saved at the end.
   s.Key("M-d");
   ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();

@@ -22,7 +22,8 @@ TEST(ReplaceFile, SavesThroughSymbolicLinks) {
   } cases[] = {
       {"a plain file", {}, "Quillon.cfg"},
       {"a relative link", {{"Quillon.cfg", "real/Quillon.cfg"}}, "real/Quillon.cfg"},
-      {"a link to a link", {{"Quillon.cfg", "mid.cfg"}, {"mid.cfg", "real/Quillon.cfg"}},
+      {"a link to a link",
+       {{"Quillon.cfg", "mid.cfg"}, {"mid.cfg", "real/Quillon.cfg"}},
        "real/Quillon.cfg"},
       {"a link whose target is missing", {{"Quillon.cfg", "real/new.cfg"}}, "real/new.cfg"},
   };

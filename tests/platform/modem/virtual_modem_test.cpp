@@ -350,7 +350,7 @@ TEST(VirtualModem, TelnetSynchDropsWhatCameBeforeTheDataMark) {
     ASSERT_TRUE(rig.WaitFor("shown\r\n"));
     ASSERT_EQ(send(peer.fd, urgent.data(), urgent.size(), MSG_OOB),
               static_cast<ssize_t>(urgent.size()));
-    SendAll(peer.fd, urgent.size() == 9 ? "after" : "\xf2" "after");
+    SendAll(peer.fd, urgent.back() == '\xf2' ? "after" : std::string("\xf2") + "after");
     ASSERT_TRUE(rig.WaitFor("after")) << rig.Text();
     EXPECT_EQ(rig.Text().substr(rig.Text().find("shown")), "shown\r\nafter") << urgent.size();
     EXPECT_TRUE(rig.modem.Carrier());
