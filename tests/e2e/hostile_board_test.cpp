@@ -89,24 +89,40 @@ TEST(HostileIemsi, ABoardThatRefusesEveryPacketGetsFourAndTheLoginEnds) {
   EXPECT_EQ(Count(h.Report(), "ICI ok\n"), 4) << h.Report();
 }
 
-TEST(HostileIemsi, AnIsiWithItsCrcInLowerCaseLogsIn) {
-  LoginHome h;
-  InetdPeer board(h.path, IemsiBoard(h, "--lower-crc"));
-  ASSERT_GT(board.port(), 0);
+SessionOptions Offline(const std::string& home) {
   SessionOptions o;
   o.args = {"/O"};
-  o.home = h.path;
-  TmuxSession s(o);
-  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Type("ATDT raw:127.0.0.1:" + std::to_string(board.port()) + "\r");
+  o.home = home;
+  return o;
+}
+
+// The test board in one of its modes and the program, offline at start, on one home.
+struct HandDialled {
+  LoginHome h;
+  InetdPeer board;
+  TmuxSession s;
+  explicit HandDialled(const std::string& mode)
+      : board(h.path, IemsiBoard(h, mode)), s(Offline(h.path)) {}
+  // Past the greeting, the board dialled by hand.
+  bool Dial() {
+    if (board.port() <= 0 || !s.PastGreeting()) return false;
+    s.Type("ATDT raw:127.0.0.1:" + std::to_string(board.port()) + "\r");
+    return true;
+  }
+};
+
+TEST(HostileIemsi, AnIsiWithItsCrcInLowerCaseLogsIn) {
+  HandDialled call("--lower-crc");
+  TmuxSession& s = call.s;
+  ASSERT_TRUE(call.Dial()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "IEMSI: Quillon Test Board (Sam Sysop)"))
       << s.ReadHomeFile("Quillon.log");
   const std::string log = s.ReadHomeFile("Quillon.log");
   EXPECT_NE(log.find("  IEMSI: Handshake ok.\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
-  EXPECT_EQ(Count(h.Report(), "ICI ok\n"), 1) << h.Report();
-  EXPECT_NE(h.Report().find("ACK 2\n"), std::string::npos) << h.Report();
+  EXPECT_EQ(Count(call.h.Report(), "ICI ok\n"), 1) << call.h.Report();
+  EXPECT_NE(call.h.Report().find("ACK 2\n"), std::string::npos) << call.h.Report();
   s.Type("bye\r");
   ASSERT_TRUE(s.WaitFor("Goodbye")) << s.Screen();
 }
@@ -114,22 +130,16 @@ TEST(HostileIemsi, AnIsiWithItsCrcInLowerCaseLogsIn) {
 // The board hangs up halfway through its ISI: the carriage return of the modem's
 // "NO CARRIER" does not end the ISI, and NO CARRIER shows as at the end of any call.
 TEST(HostileIemsi, AHangUpInTheMiddleOfTheIsiShowsNoCarrier) {
-  LoginHome h;
-  InetdPeer board(h.path, IemsiBoard(h, "--drop-mid-isi"));
-  ASSERT_GT(board.port(), 0);
-  SessionOptions o;
-  o.args = {"/O"};
-  o.home = h.path;
-  TmuxSession s(o);
-  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Type("ATDT raw:127.0.0.1:" + std::to_string(board.port()) + "\r");
+  HandDialled call("--drop-mid-isi");
+  TmuxSession& s = call.s;
+  ASSERT_TRUE(call.Dial()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("NO CARRIER", 30000)) << s.Screen();
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "STOP: ")) << s.ReadHomeFile("Quillon.log");
   const std::string log = s.ReadHomeFile("Quillon.log");
   EXPECT_NE(log.find("  IEMSI: Handshake failed.\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("Handshake ok"), std::string::npos) << log;
-  EXPECT_NE(h.Report().find("hung up in the ISI\n"), std::string::npos) << h.Report();
+  EXPECT_NE(call.h.Report().find("hung up in the ISI\n"), std::string::npos) << call.h.Report();
   ASSERT_TRUE(s.WaitFor("* OffLine *")) << s.Screen();
 }
 
