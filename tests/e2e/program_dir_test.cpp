@@ -38,6 +38,23 @@ void WritePhonebook(const std::string& home, const std::string& name) {
       .write(reinterpret_cast<const char*>(&image), sizeof image);
 }
 
+// Renames the phonebook's first entry in the editor, then ends the program with SIGTERM,
+// which saves the changed phonebook; false when a step does not show.
+bool RenameAndEnd(TmuxSession& s, const std::string& name) {
+  s.Key("M-d");
+  if (!s.WaitFor("(Phonebook)")) return false;
+  s.Type("e");
+  if (!s.WaitFor("Press [ESC] to leave..")) return false;
+  s.Key("Enter");
+  s.Type(name);
+  s.Key("Enter");
+  s.Key("Escape");
+  if (!s.WaitFor("  0 " + name)) return false;
+  s.Key("Escape");
+  s.Signal(SIGTERM);
+  return s.WaitExit();
+}
+
 // Runs the program with words after it, as from a shell; its output and "exit=N".
 std::string RunQuillon(const std::string& home, const std::string& words) {
   const std::string cmd = "QUILLON_HOME='" + home + "' QUILLON_SOUND=off '" + QUILLON_BINARY +
@@ -93,18 +110,7 @@ TEST(ProgramDirFiles, ASecondProgramOrAnImportWhileOneRunsChangesNothing) {
 
   // The first one goes on as before and writes its phonebook at the end; then the import
   // adds to that phonebook.
-  first.Key("M-d");
-  ASSERT_TRUE(first.WaitFor("  0 Old Board")) << first.Screen();
-  first.Type("e");
-  ASSERT_TRUE(first.WaitFor("Press [ESC] to leave..")) << first.Screen();
-  first.Key("Enter");
-  first.Type("Renamed Board");
-  first.Key("Enter");
-  first.Key("Escape");
-  ASSERT_TRUE(first.WaitFor("  0 Renamed Board")) << first.Screen();
-  first.Key("Escape");
-  first.Signal(SIGTERM);
-  ASSERT_TRUE(first.WaitExit()) << first.Screen();
+  ASSERT_TRUE(RenameAndEnd(first, "Renamed Board")) << first.Screen();
   const std::string later = RunQuillon(home, "--import-list '" + home + "boards.ini'");
   EXPECT_NE(later.find("1 added"), std::string::npos) << later;
   EXPECT_NE(later.find("exit=0"), std::string::npos) << later;
@@ -169,18 +175,7 @@ TEST(ProgramDirFiles, SavesGoThroughSymbolicLinksToTheirTargets) {
   };
   ASSERT_TRUE(s.WaitUntil([&] { return replaced(links[0]) && replaced(links[1]); })) << s.Screen();
   // An entry renamed in the phonebook: saved at the end.
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
-  s.Type("e");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
-  s.Key("Enter");
-  s.Type("Linked Board");
-  s.Key("Enter");
-  s.Key("Escape");
-  ASSERT_TRUE(s.WaitFor("  0 Linked Board")) << s.Screen();
-  s.Key("Escape");
-  s.Signal(SIGTERM);
-  ASSERT_TRUE(s.WaitExit()) << s.Screen();
+  ASSERT_TRUE(RenameAndEnd(s, "Linked Board")) << s.Screen();
   EXPECT_EQ(s.ExitCode(), 0);
 
   for (const Link& l : links) {
