@@ -188,10 +188,13 @@ bool Session::Say(const std::string& text) {
 
 int Session::Key(int timeoutMs) {
   if (over_) return -2;
-  // Until the caller has logged in, no wait goes past the login time.
-  const std::int64_t left = loggedIn_ ? timeoutMs : loginUntil_ - NowMs();
-  if (left <= 0) return LoginTimeUp();
-  const int c = line_.Get(static_cast<int>(std::min<std::int64_t>(timeoutMs, left)));
+  if (!loggedIn_) {
+    // Until the caller has logged in, no wait goes past the login time.
+    const std::int64_t left = loginUntil_ - NowMs();
+    if (left <= 0) return LoginTimeUp();
+    timeoutMs = static_cast<int>(std::min<std::int64_t>(timeoutMs, left));
+  }
+  const int c = line_.Get(timeoutMs);
   if (c == -2) over_ = true;
   if (c == -1 && !loggedIn_ && NowMs() >= loginUntil_) return LoginTimeUp();
   return c;

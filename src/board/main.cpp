@@ -1,7 +1,7 @@
 // quillon-board: the small bulletin board that comes with Quillon.
 //
-//   quillon-board [--log FILE] [--scratch DIR] [--login-time SECONDS]   one call on standard
-//                                                                      input and output
+//   quillon-board [--log FILE] [--scratch DIR] [--login-time SECONDS]
+//                  one call on standard input and output
 //   quillon-board --listen PORT [--port-file FILE] [--calls N] [--timeout SECONDS] ...
 //
 // With --listen it is a telnet server on 127.0.0.1 (PORT 0: a free port); it says the port
