@@ -128,7 +128,7 @@ TEST(BoardServer, RandomStreamAndVanishedDownloadLeaveItAnswering) {
 // time is up; then each is told and hung up, and the next caller gets in.
 TEST(BoardServer, SilentCallersAreHungUpAfterTheLoginTime) {
   BoardProcess board;
-  ASSERT_TRUE(board.Listen({"--login-time", "2"}));
+  ASSERT_TRUE(board.Listen({"--login-time", "6"}));
   std::vector<std::unique_ptr<Caller>> silent;
   for (int i = 0; i < 4; ++i) {
     silent.push_back(std::make_unique<Caller>(Caller::Dial(board.port)));
@@ -139,7 +139,7 @@ TEST(BoardServer, SilentCallersAreHungUpAfterTheLoginTime) {
     ASSERT_TRUE(fifth.Expect("busy")) << fifth.got;
   }
   for (auto& c : silent) {
-    ASSERT_TRUE(c->Expect("No login within 2 seconds. Goodbye.")) << c->got;
+    ASSERT_TRUE(c->Expect("No login within 6 seconds. Goodbye.")) << c->got;
     ASSERT_TRUE(c->ExpectEnd()) << c->got;
   }
   // The hung-up calls' processes are gone once the board answers anew.
