@@ -241,7 +241,9 @@ std::string Session::ReadText(int maxLen) {
 std::string Session::Run() {
   Log("connected" + std::string(line_.isTelnet() ? " (telnet)" : ""));
   loginUntil_ = NowMs() + std::max(1, options_.loginSeconds) * 1000LL;
-  Say("\r\nQuillon demo board\r\n");
+  // The login request waits a while: a person at a terminal without IEMSI is told how to
+  // go on at once.
+  Say("\r\nQuillon demo board\r\nPress Enter if your terminal does not log in by IEMSI.\r\n");
   IemsiLogin();
   // A terminal without IEMSI shows the request: blanks go over it, in any emulation.
   if (name_.empty()) Say("\r" + std::string(std::char_traits<char>::length(kIrq) - 1, ' ') + "\r");

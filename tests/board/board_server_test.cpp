@@ -29,6 +29,8 @@ TEST(BoardServer, SystemTelnetClientNegotiatesAndReads) {
   // The terminal type came by telnet, so the board does not ask for it. A person at a
   // terminal without IEMSI goes on past the login request with Enter.
   ASSERT_TRUE(telnet.Expect("Quillon demo board")) << telnet.got;
+  ASSERT_TRUE(telnet.Expect("Press Enter if your terminal does not log in by IEMSI.\r\n"))
+      << telnet.got;
   ASSERT_TRUE(telnet.Expect("**EMSI_IRQ8E08") && telnet.Send("\r")) << telnet.got;
   ASSERT_TRUE(telnet.Expect("Press any key to continue")) << telnet.got;
   EXPECT_EQ(telnet.got.find("[A]: "), std::string::npos) << telnet.got;
