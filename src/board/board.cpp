@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -24,7 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kIdleMs = 5 * 60 * 1000;  // a caller who types nothing for this long is hung up
-constexpr int kLoginWaitMs = 2500;      // for the caller's IEMSI packet after the request
+// For the caller's IEMSI packet: as long as a caller waits for a board's packet, with the
+// request repeated meanwhile, as a terminal busy with its connect message may miss one.
+constexpr int kLoginWaitMs = 20000;
+constexpr int kIrqRepeatMs = 5000;
 constexpr std::size_t kMaxIci = 2048;
 constexpr long kUploadCap = 8L * 1024 * 1024;
 constexpr int kTransferIdleMs = 60000;
@@ -184,9 +188,23 @@ bool Session::Say(const std::string& text) {
 
 int Session::Key(int timeoutMs) {
   if (over_) return -2;
+  if (!loggedIn_) {
+    // Until the caller has logged in, no wait goes past the login time.
+    const std::int64_t left = loginUntil_ - NowMs();
+    if (left <= 0) return LoginTimeUp();
+    timeoutMs = static_cast<int>(std::min<std::int64_t>(timeoutMs, left));
+  }
   const int c = line_.Get(timeoutMs);
   if (c == -2) over_ = true;
+  if (c == -1 && !loggedIn_ && NowMs() >= loginUntil_) return LoginTimeUp();
   return c;
+}
+
+int Session::LoginTimeUp() {
+  Say("\r\nNo login within " + std::to_string(options_.loginSeconds) + " seconds. Goodbye.\r\n");
+  reason_ = "no login in time";
+  over_ = true;
+  return -2;
 }
 
 bool Session::WaitKey() {
@@ -222,7 +240,10 @@ std::string Session::ReadText(int maxLen) {
 
 std::string Session::Run() {
   Log("connected" + std::string(line_.isTelnet() ? " (telnet)" : ""));
-  Say("\r\nQuillon demo board\r\n");
+  loginUntil_ = NowMs() + std::max(1, options_.loginSeconds) * 1000LL;
+  // The login request waits a while: a person at a terminal without IEMSI is told how to
+  // go on at once.
+  Say("\r\nQuillon demo board\r\nPress Enter if your terminal does not log in by IEMSI.\r\n");
   IemsiLogin();
   // A terminal without IEMSI shows the request: blanks go over it, in any emulation.
   if (name_.empty()) Say("\r" + std::string(std::char_traits<char>::length(kIrq) - 1, ' ') + "\r");
@@ -237,6 +258,7 @@ std::string Session::Run() {
     Say(s + "\r\nWhat is your name? ");
     name_ = Printable(ReadText(35), 35);
     if (name_.empty()) name_ = "Guest";
+    loggedIn_ = !over_;
     Log("name " + name_);
   }
   if (!over_) MainMenu();
@@ -250,11 +272,17 @@ void Session::IemsiLogin() {
   Say(kIrq);
   std::string seen;
   const std::int64_t until = NowMs() + kLoginWaitMs;
+  std::int64_t repeatAt = NowMs() + kIrqRepeatMs;
   int tries = 0;
   while (!over_ && tries < 3) {
-    const std::int64_t left = until - NowMs();
-    if (left <= 0) break;
-    const int c = Key(static_cast<int>(left));
+    const std::int64_t now = NowMs();
+    if (now >= until) break;
+    if (now >= repeatAt) {
+      Say(kIrq);  // ends in CR: a terminal without IEMSI shows it over the last one
+      repeatAt = now + kIrqRepeatMs;
+    }
+    const int c = Key(static_cast<int>(std::min(until, repeatAt) - now));
+    if (c == -1) continue;
     if (c < 0) break;
     if (c == '\r' && seen.find('*') == std::string::npos) break;  // a person pressed Enter
     seen.push_back(static_cast<char>(c));
@@ -300,6 +328,7 @@ void Session::IemsiLogin() {
       }
     }
     Log("IEMSI login: " + name_ + " (" + term + ")");
+    loggedIn_ = !over_;
     break;
   }
 }

@@ -2,6 +2,7 @@
 // menu with messages, files, chat, a tune and Goodbye.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct BoardOptions {
   std::FILE* log = nullptr;  // one line per event of the call; may be null
   std::string scratchBase;   // where the call's scratch directory is made; empty: /tmp
   int callNumber = 1;
+  int loginSeconds = 60;  // a caller not logged in by then is hung up
 };
 
 // The program's path when it is on PATH and executable; empty when not.
@@ -36,6 +38,7 @@ class Session {
  private:
   bool Say(const std::string& text);  // CP437 text and codes
   int Key(int timeoutMs);             // -2: the call is over
+  int LoginTimeUp();                  // says so and ends the call: -2
   bool WaitKey();
   std::string ReadText(int maxLen);  // echoed; empty on loss
   void Log(const std::string& text);
@@ -60,6 +63,8 @@ class Session {
   std::string name_;
   std::string scratch_;
   bool over_ = false;
+  bool loggedIn_ = false;  // by IEMSI or with a name typed
+  std::int64_t loginUntil_ = 0;
   std::string reason_ = "caller gone";
 };
 

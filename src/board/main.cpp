@@ -1,6 +1,7 @@
 // quillon-board: the small bulletin board that comes with Quillon.
 //
-//   quillon-board [--log FILE] [--scratch DIR]      one call on standard input and output
+//   quillon-board [--log FILE] [--scratch DIR] [--login-time SECONDS]
+//                  one call on standard input and output
 //   quillon-board --listen PORT [--port-file FILE] [--calls N] [--timeout SECONDS] ...
 //
 // With --listen it is a telnet server on 127.0.0.1 (PORT 0: a free port); it says the port
@@ -8,6 +9,8 @@
 // runs in a process of its own, up to four at once. It stops after N calls, after the given
 // seconds, or on SIGINT or SIGTERM, ending the calls still on. --log appends the calls'
 // events to FILE; --scratch is where each call's scratch directory is made (default /tmp).
+// A caller who has not logged in (by IEMSI or with a name) within --login-time seconds
+// (default 60) is hung up, so callers that say nothing cannot keep the four lines busy.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -50,9 +53,9 @@ void OnStopSignal(int) {
 
 void Usage() {
   std::fputs(
-      "usage: quillon-board [--log FILE] [--scratch DIR]\n"
+      "usage: quillon-board [--log FILE] [--scratch DIR] [--login-time SECONDS]\n"
       "       quillon-board --listen PORT [--port-file FILE] [--calls N] [--timeout SECONDS]"
-      " [--log FILE] [--scratch DIR]\n",
+      " [--log FILE] [--scratch DIR] [--login-time SECONDS]\n",
       stderr);
 }
 
@@ -165,7 +168,7 @@ int Serve(int port, const std::string& portFile, int calls, int seconds,
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = -1, calls = 0, seconds = 0;
+  int port = -1, calls = 0, seconds = 0, loginSeconds = 60;
   std::string portFile, logFile, scratch;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -178,6 +181,12 @@ int main(int argc, char** argv) {
       calls = std::atoi(argv[++i]);
     } else if (a == "--timeout" && more) {
       seconds = std::atoi(argv[++i]);
+    } else if (a == "--login-time" && more) {
+      loginSeconds = std::atoi(argv[++i]);
+      if (loginSeconds <= 0) {
+        Usage();
+        return 2;
+      }
     } else if (a == "--scratch" && more) {
       scratch = argv[++i];
     } else if (a == "--log" && more) {
@@ -193,6 +202,7 @@ int main(int argc, char** argv) {
   quillon::board::BoardOptions o;
   o.log = logFile.empty() ? nullptr : std::fopen(logFile.c_str(), "a");
   o.scratchBase = scratch;
+  o.loginSeconds = loginSeconds;
   if (port >= 0) {
     if (port > 65535) {
       Usage();

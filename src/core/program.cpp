@@ -8,6 +8,7 @@
 
 #include "core/program_dir.h"
 #include "core/quillon.h"
+#include "platform/dir_lock.h"
 #include "platform/host_display.h"
 #include "platform/host_keyboard.h"
 #include "platform/io_hub.h"
@@ -64,6 +65,16 @@ int RunProgram(int argc, char** argv) {
   const std::string programDir = FindProgramDir(dos);
   if (programDir.empty()) {
     std::fputs("Quillon: cannot make its program directory (set QUILLON_HOME).\n", stderr);
+    return 1;
+  }
+  // Held until the program ends: a second Quillon (or an import) on the same directory
+  // would write its own phonebook and configuration over this one's.
+  DirLock lock;
+  if (lock.Acquire(programDir) == DirLock::Result::InUse) {
+    std::fprintf(stderr,
+                 "Quillon: the program directory %s is in use by another Quillon.\n"
+                 "Nothing was changed.\n",
+                 programDir.c_str());
     return 1;
   }
   SeedProgramDir(dos, programDir, FindDataDir(dos));

@@ -1,7 +1,10 @@
 // The login exchange: our ICI goes out, the board answers with NAK (we send again), with
 // EMSI_REQ (its mailer front end wants two ESC) or with its ISI, which we check, take
 // apart and acknowledge. Each wait lasts 20 s; when one runs out the packet goes out again
-// while the 60 s are not over and fewer than four packets have been sent.
+// while the 60 s are not over. The 60 s bound the whole exchange, a board that refuses
+// every packet at once included, and at most kMaxPackets packets (each with the password)
+// go out in one login. When the board hangs up, the login stops reading at once: what is
+// left (its last words, the modem's NO CARRIER) is the terminal's to show.
 #include <algorithm>
 
 #include "base/day_clock.h"
@@ -14,7 +17,7 @@ namespace {
 
 constexpr std::int32_t kOverallTenths = 600;
 constexpr std::int32_t kWaitTenths = 200;
-constexpr int kMaxSends = 3;  // the outer loop goes on while at most this many went out
+constexpr int kMaxPackets = 4;  // ICI packets in one login, resends for NAKs included
 constexpr std::uint8_t kAltH = 35;
 
 // Board text for the log: control characters become blanks, so a board cannot break or
@@ -52,7 +55,7 @@ struct LoginExchange {
   std::string packet;
   Countdown overall, wait, isiTime;
   int sends = 0;
-  bool aborted = false, done = false;
+  bool aborted = false, done = false, refused = false;
   bool readingIsi = false;
   std::string isi;  // the rest of the ISI line read so far
 
@@ -93,6 +96,11 @@ void Iemsi::LoginByte(std::uint8_t ch, LoginExchange& x) {
       Send("\x1b");
       break;
     case emsi::Nak:
+      // The last packet allowed was refused, or the time is up: the login has failed.
+      if (x.sends >= kMaxPackets || CountdownExpired(p_.clock, x.overall)) {
+        x.refused = true;
+        break;
+      }
       log_.WriteLog("IEMSI: Retry " + IntToStr(x.sends + 1));
       SendPacket(x);
       break;
@@ -137,10 +145,14 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
   x.packet = BuildIciPacket(record, entry, entry.Terminal, lines, p_.video.Cols());
   const int port = session_.port;
   CountdownStart(p_.clock, kOverallTenths, x.overall);
+  // Goes on while the board may still answer: the call is up and not ending, time is left.
+  const auto lineOpen = [&] {
+    return !x.done && !x.aborted && !x.refused && p_.fossil.Carrier(port) &&
+           !p_.fossil.CallEnding(port) && !CountdownExpired(p_.clock, x.overall);
+  };
   do {
     SendPacket(x);
-    while (!x.done && !x.aborted && p_.fossil.Carrier(port) &&
-           !CountdownExpired(p_.clock, x.Deadline())) {
+    while (lineOpen() && !CountdownExpired(p_.clock, x.Deadline())) {
       bool busy = false;
       if (p_.fossil.CharReady(port)) {
         busy = true;
@@ -152,12 +164,13 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
       }
       // A busy line never reaches an idle wait: look for a stop here too.
       if (Stopping()) throw StopUnwind{};
-      if (!busy) IdleFor(CountdownRemainingMs(p_.clock, x.Deadline()));
+      if (!busy)
+        IdleFor(std::min(CountdownRemainingMs(p_.clock, x.Deadline()),
+                         CountdownRemainingMs(p_.clock, x.overall)));
     }
     // An ISI cut off by its time limit is dropped.
     if (x.readingIsi && CountdownExpired(p_.clock, x.isiTime)) x.readingIsi = false;
-  } while (!x.done && !x.aborted && !CountdownExpired(p_.clock, x.overall) &&
-           x.sends <= kMaxSends && p_.fossil.Carrier(port));
+  } while (lineOpen() && x.sends < kMaxPackets);
 
   p_.console.ClrScr();
   p_.console.WriteLn();

@@ -59,11 +59,17 @@ std::string_view TerminalField(std::uint8_t terminal) {
   }
 }
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+// Boards write the length and the CRC in either case.
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 std::uint32_t HexValue(std::string_view s) {
   std::uint32_t v = 0;
-  for (char c : s) v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  for (char c : s) {
+    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    v = v * 16 + static_cast<std::uint32_t>(digit);
+  }
   return v;
 }
 

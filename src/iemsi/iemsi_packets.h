@@ -52,7 +52,7 @@ std::string BuildIciPacket(const IemsiRecord& record, const PhonebookEntry& entr
 
 // text: what follows "**EMSI_ISI", up to and including the carriage return. True when it
 // is four hex digits of length, that many data bytes, the eight hex digits of the CRC of
-// "EMSI_ISI" + length + data, and the carriage return.
+// "EMSI_ISI" + length + data, and the carriage return; the digits in either case.
 bool IsiPacketValid(std::string_view text);
 // Fills info from text (what follows "**EMSI_ISI"); missing fields stay empty.
 void ParseIsiPacket(std::string_view text, IemsiRemoteInfo& info);

@@ -23,6 +23,10 @@ class Fossil {
   virtual std::uint8_t Receive(int port) = 0;
   virtual bool CharReady(int port) = 0;
   virtual bool Carrier(int port) = 0;
+  // True while the far side has ended the call and the bytes still to be read are its
+  // last words and the line's own (a modem's NO CARRIER): a routine that reads the line
+  // for itself (the login) stops there and leaves them to the terminal.
+  virtual bool CallEnding(int /*port*/) { return false; }
   virtual void SetDtr(int port, bool raise) = 0;
   virtual void PurgeOutput(int port) = 0;
   virtual void PurgeInput(int port) = 0;

@@ -145,6 +145,13 @@ bool PortFossil::Carrier(int port) {
   return p->up || p->holdFor > 0;
 }
 
+bool PortFossil::CallEnding(int port) {
+  Port* p = Open(port);
+  if (!p) return false;
+  Track(*p, true);
+  return !p->up && p->holdFor > 0;
+}
+
 void PortFossil::SetDtr(int port, bool raise) {
   if (Port* p = Open(port)) {
     FlushPort(*p);

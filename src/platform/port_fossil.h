@@ -46,6 +46,7 @@ class PortFossil final : public Fossil, public PollSource {
   std::uint8_t Receive(int port) override;
   bool CharReady(int port) override;
   bool Carrier(int port) override;
+  bool CallEnding(int port) override;
   void SetDtr(int port, bool raise) override;
   void PurgeOutput(int port) override;
   void PurgeInput(int port) override;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -24,9 +25,31 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// The file a save replaces: a symbolic link is followed (through at most 40 links) to its
+// target, so the link stays and the target gets the new contents. Empty for a loop.
+std::string SaveTarget(const std::string& path) {
+  std::string p = path;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return p;
+    target.resize(static_cast<std::size_t>(n));
+    p = target[0] == '/' ? target : p.substr(0, p.rfind('/') + 1) + target;
+  }
+  return {};
+}
+
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
+bool ReplaceFile(const std::string& linkOrFile, const void* data, std::size_t size,
+                 std::string& error) {
+  const std::string path = SaveTarget(linkOrFile);
+  if (path.empty()) {
+    error = linkOrFile + ": " + std::strerror(ELOOP);
+    return false;
+  }
   const std::string temp = path + ".tmp";
   // A leftover from an interrupted save is removed; whatever else stands there (a link, a
   // directory) is never written through.

@@ -31,6 +31,18 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// True once cond() holds, looked at every 20 ms; false at the deadline.
+template <typename Cond>
+bool WaitUntil(Cond cond, int timeoutMs = 10000) {
+  const std::int64_t until = NowMs() + timeoutMs;
+  while (!cond()) {
+    if (NowMs() >= until) return false;
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 20);
+  }
+  return true;
+}
+
 struct Caller {
   int fd = -1;
   std::string got;  // everything received, telnet commands included

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 
+#include <memory>
 #include <random>
 
 #include "board_caller.h"
@@ -25,8 +26,12 @@ TEST(BoardServer, SystemTelnetClientNegotiatesAndReads) {
     _exit(127);
   }
   Caller telnet(master);
-  // The terminal type came by telnet, so the board does not ask for it.
+  // The terminal type came by telnet, so the board does not ask for it. A person at a
+  // terminal without IEMSI goes on past the login request with Enter.
   ASSERT_TRUE(telnet.Expect("Quillon demo board")) << telnet.got;
+  ASSERT_TRUE(telnet.Expect("Press Enter if your terminal does not log in by IEMSI.\r\n"))
+      << telnet.got;
+  ASSERT_TRUE(telnet.Expect("**EMSI_IRQ8E08") && telnet.Send("\r")) << telnet.got;
   ASSERT_TRUE(telnet.Expect("Press any key to continue")) << telnet.got;
   EXPECT_EQ(telnet.got.find("[A]: "), std::string::npos) << telnet.got;
   ASSERT_TRUE(telnet.Send(" ") && telnet.Expect("What is your name? ")) << telnet.got;
@@ -119,6 +124,43 @@ TEST(BoardServer, RandomStreamAndVanishedDownloadLeaveItAnswering) {
   }
   EXPECT_NE(log.find("call 3: ended: goodbye\n"), std::string::npos) << log;
   EXPECT_EQ(board.ScratchEntries(), 0);
+}
+
+// Callers that connect and say nothing hold the board's four lines only until the login
+// time is up; then each is told and hung up, and the next caller gets in.
+TEST(BoardServer, SilentCallersAreHungUpAfterTheLoginTime) {
+  BoardProcess board;
+  ASSERT_TRUE(board.Listen({"--login-time", "6"}));
+  std::vector<std::unique_ptr<Caller>> silent;
+  for (int i = 0; i < 4; ++i) {
+    silent.push_back(std::make_unique<Caller>(Caller::Dial(board.port)));
+    ASSERT_TRUE(silent.back()->Expect("**EMSI_IRQ8E08\r")) << i;
+  }
+  {
+    Caller fifth(Caller::Dial(board.port));
+    ASSERT_TRUE(fifth.Expect("busy")) << fifth.got;
+  }
+  for (auto& c : silent) {
+    ASSERT_TRUE(c->Expect("No login within 6 seconds. Goodbye.")) << c->got;
+    ASSERT_TRUE(c->ExpectEnd()) << c->got;
+  }
+  // The hung-up calls' processes are gone once the board answers anew.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string log = board.log();
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = log.find("call process ended", at)) != std::string::npos; ++at)
+      ++n;
+    return n == 4;
+  })) << board.log();
+  Caller next(Caller::Dial(board.port));
+  ASSERT_TRUE(next.ToMainMenu("Nell")) << next.got << board.log();
+  ASSERT_TRUE(next.Send("G") && next.Expect("Goodbye!") && next.ExpectEnd());
+  const std::string log = board.log();
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_NE(log.find("call " + std::to_string(i) + ": ended: no login in time\n"),
+              std::string::npos)
+        << log;
+  EXPECT_NE(log.find("call 5: ended: goodbye\n"), std::string::npos) << log;
 }
 
 }  // namespace

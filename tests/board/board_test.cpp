@@ -150,6 +150,27 @@ TEST(BoardCall, IemsiLoginChatAndTune) {
   EXPECT_NE(log.find("call 1: chat ended by caller\n"), std::string::npos) << log;
 }
 
+// A caller whose terminal is busy when the board first asks (a connect message that
+// waits for a key) gets the request again and still logs in by IEMSI.
+TEST(BoardCall, RepeatsTheLoginRequestForALateCaller) {
+  IemsiRecord record{};
+  record.UserName = "Lee Late";
+  PhonebookEntry entry{};
+  StdioCall call;
+  Caller& c = call.caller;
+  ASSERT_TRUE(c.Expect("**EMSI_IRQ8E08\r"));
+  ASSERT_TRUE(c.Expect("**EMSI_IRQ8E08\r")) << c.got;  // the second request
+  ASSERT_TRUE(c.Send(BuildIciPacket(record, entry, terminal::Ansi, 25, 80)) &&
+              c.Expect("**EMSI_ISI"))
+      << c.got;
+  ASSERT_TRUE(c.Expect("\r") && c.Send("**EMSI_ACKA490\r**EMSI_ACKA490\r")) << c.got;
+  ASSERT_TRUE(c.Expect("Press any key to continue") && c.Send(" ")) << c.got;
+  ASSERT_TRUE(c.Expect("Hello, Lee Late!")) << c.got;
+  ASSERT_TRUE(c.Send("g") && c.ExpectEnd()) << c.got;
+  EXPECT_NE(call.board.log().find("call 1: IEMSI login: Lee Late (ANSI)\n"), std::string::npos)
+      << call.board.log();
+}
+
 // A stop in the middle of a download ends the call as a dropped line does: the transfer
 // program and the scratch directory go with it.
 TEST(BoardCall, StopDuringADownloadCleansUp) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -227,6 +228,17 @@ TEST(IsiPacketValid, ChecksLengthAndCrc) {
   badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';
   std::string badLength = good;
   badLength[3] = badLength[3] == '0' ? '1' : '0';
+  // The same packet with its CRC in lower case (the length's case is covered by the CRC).
+  std::string lower = good;
+  for (std::size_t i = lower.size() - 9; i < lower.size() - 1; ++i)
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+  ASSERT_NE(lower, good);  // the CRC has letters in it
+  const std::string x26(26, 'x');
+  char crc[12];
+  std::snprintf(crc, sizeof crc, "%08X", TestCrc32("EMSI_ISI001a" + x26));
+  const std::string lowerLength = "001a" + x26 + crc + "\r";
+  std::string notHex = good;
+  notHex[notHex.size() - 3] = 'g';
   struct Case {
     const char* what;
     std::string text;
@@ -236,7 +248,10 @@ TEST(IsiPacketValid, ChecksLengthAndCrc) {
       {"bad CRC", badCrc, false},
       {"bad length", badLength, false},
       {"no carriage return", good.substr(0, good.size() - 1), false},
-      {"lower-case hex", "0002{}" + std::string("abcdef01") + "\r", false},
+      {"wrong CRC in lower-case hex", "0002{}" + std::string("abcdef01") + "\r", false},
+      {"CRC in lower-case hex", lower, true},
+      {"length in lower-case hex, covered by the CRC", lowerLength, true},
+      {"a letter past f in the CRC", notHex, false},
       {"empty", "", false},
       {"only a CR", "\r", false},
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -191,6 +192,25 @@ TEST(IemsiLogin, Outcomes) {
        {"IEMSI: The Board [2J (Sam )"},
        "Gocha!!",
        0},
+      {"NAK for every packet: four packets, then it gives up",
+       [](int, bool) { return std::string("**EMSI_NAKEEC3\r"); },
+       LoginResult::Failed,
+       4,
+       {"IEMSI: Retry 4", "IEMSI: Handshake failed."},
+       "Failed!",
+       0},
+      {"CRC in lower-case hex",
+       [](int, bool) {
+         std::string s = kGoodIsi;
+         for (std::size_t i = s.size() - 9; i < s.size() - 1; ++i)
+           s[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+         return s;
+       },
+       LoginResult::Ok,
+       1,
+       {"IEMSI: Handshake ok."},
+       "Gocha!!",
+       0},
       {"ISI without CR",
        [](int, bool) { return std::string("**EMSI_ISI0010{a}{b}"); },
        LoginResult::Failed,
@@ -224,6 +244,60 @@ TEST(IemsiLogin, Outcomes) {
       EXPECT_EQ(std::memcmp(&e.iemsi.remote, &zero, sizeof zero), 0);
     }
   }
+}
+
+// A board that refuses every packet, at once or just before each wait runs out, gets at
+// most four packets (the password is in each) and the login ends within its 60 s.
+TEST(IemsiLogin, RefusalsAreBoundedInPacketsAndTime) {
+  for (const int delayMs : {0, 5000, 19000}) {
+    SCOPED_TRACE(delayMs);
+    Env e;
+    // Every line we send here is a packet; its NAK comes after the delay.
+    std::int64_t nakAt = -1;
+    auto nakDue = [&] {
+      if (nakAt < 0 || e.fp.clock.MonotonicMs() < nakAt) return;
+      nakAt = -1;
+      e.fp.fossil.Say("**EMSI_NAKEEC3\r");
+    };
+    e.fp.fossil.responder = [&](ScriptedFossil&, std::uint8_t b) {
+      if (b != '\r') return;
+      nakAt = e.fp.clock.MonotonicMs() + delayMs;
+      nakDue();
+    };
+    e.idle.onWait = nakDue;
+    const std::int64_t start = e.fp.clock.MonotonicMs();
+    EXPECT_EQ(e.iemsi.IemsiLogin(e.entry), LoginResult::Failed);
+    EXPECT_LE(e.IciSent(), 4);
+    int passwords = 0;
+    for (std::size_t at = e.fp.fossil.sent().find("s3cretPw"); at != std::string::npos;
+         at = e.fp.fossil.sent().find("s3cretPw", at + 1))
+      ++passwords;
+    EXPECT_EQ(passwords, e.IciSent());
+    // 60 s and the second the result stays on the screen.
+    EXPECT_LE(e.fp.clock.MonotonicMs() - start, 61200);
+    const std::string log = e.Log();
+    EXPECT_EQ(log.find("IEMSI: Retry 5"), std::string::npos) << log;
+    EXPECT_NE(log.find("IEMSI: Handshake failed."), std::string::npos) << log;
+  }
+}
+
+// The board hangs up halfway through its ISI: the modem's NO CARRIER that follows is not
+// taken as the end of the ISI (nor answered with a NAK) but left for the terminal.
+TEST(IemsiLogin, HangUpInTheIsiLeavesTheLastWordsUnread) {
+  Env e;
+  const std::string half = kGoodIsi.substr(0, 30);
+  Board(e, [&](int, bool) { return half; });
+  e.idle.onWait = [&] {
+    if (e.fp.fossil.Unread() > 0 || e.fp.fossil.callEnding) return;
+    e.fp.fossil.Say("\r\nNO CARRIER\r\n");
+    e.fp.fossil.callEnding = true;  // the carrier stays up until these are read
+  };
+  EXPECT_EQ(e.iemsi.IemsiLogin(e.entry), LoginResult::Failed);
+  EXPECT_EQ(e.fp.fossil.Unread(), 14u);
+  EXPECT_EQ(e.IciSent(), 1);
+  EXPECT_EQ(e.fp.fossil.sent().find("**EMSI_NAK"), std::string::npos) << e.fp.fossil.sent();
+  EXPECT_EQ(e.Log().find("ISI packet refused"), std::string::npos) << e.Log();
+  EXPECT_NE(e.Log().find("IEMSI: Handshake failed."), std::string::npos) << e.Log();
 }
 
 // Bytes that keep coming without a line end cannot hold the login: the ISI is dropped

@@ -4,13 +4,17 @@
 // answers lines as "You said: [...]"; "chat" starts an IEMSI chat ("bye" in the chat ends
 // it from the board's side), "bye" hangs up.
 //
-//   iemsi_board [--tcp PORTFILE] [--nak-once] [--password PW] [--report FILE]
+//   iemsi_board [--tcp PORTFILE] [--nak-once | --nak-all] [--lower-crc] [--drop-mid-isi]
+//               [--password PW] [--report FILE]
 //
 // It talks over its standard input and output (the exec: port backend puts it on a
 // pseudo-terminal), or with --tcp takes one telnet call on 127.0.0.1 (port written to
 // PORTFILE; telnet commands from the caller are skipped). --nak-once refuses the first good
-// packet too. The report file gets what arrived: "ICI ok"/"ICI bad", the name, whether the
-// password matched (never the password itself), the terminal field, "ACK n", "chat ended".
+// packet too; --nak-all refuses every packet, for as long as the caller sends them.
+// --lower-crc writes the ISI's length and CRC in lower-case hex. --drop-mid-isi hangs up
+// halfway through its ISI. The report file gets what arrived: "ICI ok"/"ICI bad", the
+// name, whether the password matched (never the password itself), the terminal field,
+// "ACK n", "chat ended"; with --nak-all "password=ok" or "password=wrong" for every packet.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -132,11 +137,22 @@ bool ReadIci(std::string& data) {
          crc == Crc32("EMSI_ICI" + len + data);
 }
 
-std::string IsiPacket() {
+struct Options {
+  bool nakOnce = false, nakAll = false, lowerCrc = false, dropMidIsi = false;
+  std::string password;
+};
+
+std::string IsiPacket(bool lowerCrc) {
+  // Its CRC (83C759DC) has letters, so the case shows.
   const std::string d = "{QBoard,1.0}{Quillon Test Board}{Loop\x1b[2Jback}{Sam Sysop}{" +
                         Hex(0x5F3A1234, 8) + "}{Welcome to the test board}{0}{CHT,TAB,ASCII8}";
   const std::string len = Hex(static_cast<std::uint32_t>(d.size()), 4);
-  return "**EMSI_ISI" + len + d + Hex(Crc32("EMSI_ISI" + len + d), 8) + "\r";
+  std::string digits = len + d + Hex(Crc32("EMSI_ISI" + len + d), 8);
+  if (lowerCrc)
+    for (char& c : digits)
+      if (&c < digits.data() + 4 || &c >= digits.data() + digits.size() - 8)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "**EMSI_ISI" + digits + "\r";
 }
 
 void Chat() {
@@ -174,7 +190,7 @@ void Chat() {
   }
 }
 
-int Serve(bool nakOnce, const std::string& password) {
+int Serve(const Options& o) {
   Say("Welcome to the IEMSI test board\r\n**EMSI_IRQ8E08\r");
   std::string seen;
   bool refused = false;
@@ -190,18 +206,29 @@ int Serve(bool nakOnce, const std::string& password) {
       continue;
     }
     Report("ICI ok");
-    if (nakOnce && !refused) {
+    const std::vector<std::string> f = Fields(data);
+    if (o.nakAll) {
+      if (f.size() >= 8) Report(std::string("password=") + (f[5] == o.password ? "ok" : "wrong"));
+      Say("**EMSI_NAKEEC3\r");
+      continue;
+    }
+    if (o.nakOnce && !refused) {
       refused = true;
       Say("**EMSI_NAKEEC3\r");
       continue;
     }
-    const std::vector<std::string> f = Fields(data);
     if (f.size() >= 8) {
       Report("name=" + f[0]);
-      Report(std::string("password=") + (f[5] == password ? "ok" : "wrong"));
+      Report(std::string("password=") + (f[5] == o.password ? "ok" : "wrong"));
       Report("terminal=" + f[7]);
     }
-    Say(IsiPacket());
+    const std::string isi = IsiPacket(o.lowerCrc);
+    if (o.dropMidIsi) {
+      Say(isi.substr(0, isi.size() / 2));
+      Report("hung up in the ISI");
+      return 0;  // the line drops as the program ends
+    }
+    Say(isi);
     break;
   }
   int acks = 0;
@@ -238,18 +265,24 @@ int Serve(bool nakOnce, const std::string& password) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string portFile, password, reportFile;
-  bool nakOnce = false;
+  std::string portFile, reportFile;
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tcp" && i + 1 < argc)
       portFile = argv[++i];
     else if (a == "--password" && i + 1 < argc)
-      password = argv[++i];
+      o.password = argv[++i];
     else if (a == "--report" && i + 1 < argc)
       reportFile = argv[++i];
     else if (a == "--nak-once")
-      nakOnce = true;
+      o.nakOnce = true;
+    else if (a == "--nak-all")
+      o.nakAll = true;
+    else if (a == "--lower-crc")
+      o.lowerCrc = true;
+    else if (a == "--drop-mid-isi")
+      o.dropMidIsi = true;
   }
   if (!reportFile.empty()) report = std::fopen(reportFile.c_str(), "w");
   if (portFile.empty()) {
@@ -258,7 +291,7 @@ int main(int argc, char** argv) {
       cfmakeraw(&t);
       tcsetattr(0, TCSANOW, &t);
     }
-    return Serve(nakOnce, password);
+    return Serve(o);
   }
   const int ls = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -277,7 +310,7 @@ int main(int argc, char** argv) {
   close(ls);
   inFd = outFd = fd;
   telnet = true;
-  const int rc = Serve(nakOnce, password);
+  const int rc = Serve(o);
   close(fd);
   return rc;
 }

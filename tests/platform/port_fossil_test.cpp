@@ -198,9 +198,12 @@ TEST(PortFossil, CarrierIsTheConnectionAndTheLastWordsComeFirst) {
     int readWhileUp = 0;
     std::string got;
     while (line.fossil.Carrier(kCom2) && line.fossil.CharReady(kCom2)) {
+      // The bytes that keep the carrier up are known to be the call's last.
+      EXPECT_EQ(line.fossil.CallEnding(kCom2), c.end == End::FarSide) << c.name;
       got += static_cast<char>(line.fossil.Receive(kCom2));
       ++readWhileUp;
     }
+    EXPECT_FALSE(line.fossil.CallEnding(kCom2)) << c.name;
     EXPECT_EQ(readWhileUp, c.carrierReadsUpFor) << c.name << ": " << got;
     EXPECT_FALSE(line.fossil.Carrier(kCom2)) << c.name;
     // Whatever is left stays readable; the carrier does not come back for it.

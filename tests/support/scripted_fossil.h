@@ -39,6 +39,7 @@ class ScriptedFossil final : public Fossil {
   }
   void Consume(int, std::size_t n) override { pos_ = std::min(in_.size(), pos_ + n); }
   bool Carrier(int) override { return carrier; }
+  bool CallEnding(int) override { return callEnding; }
   void SetDtr(int, bool raise) override {
     dtr = raise;
     if (!raise && dtrDropHangsUp) carrier = false;
@@ -72,6 +73,7 @@ class ScriptedFossil final : public Fossil {
   bool present = true;
   int existingPort = 1;
   bool carrier = false;
+  bool callEnding = false;  // the far side has hung up; what is unread are its last words
   bool dtr = false;
   bool dtrDropHangsUp = true;
   bool breaking = false;

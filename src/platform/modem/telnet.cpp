@@ -7,7 +7,9 @@
 // skipped); an IAC inside a sub-negotiation followed by anything but SE or IAC ends it
 // there, so a truncated one cannot swallow the data that follows. Outside binary mode a
 // NUL after CR is dropped on input and CR goes out as CR NUL unless LF follows. IAC
-// commands other than negotiation (NOP, GA, AYT, DM, ...) are read and ignored.
+// commands other than negotiation (NOP, GA, AYT, DM, ...) are read and ignored: a Data
+// Mark arrives in line, and the data of a Synch before it is dropped by the modem, which
+// sees the urgent mark.
 #include "platform/modem/telnet.h"
 
 #include <cstring>

@@ -243,6 +243,9 @@ void VirtualModem::Connected(int fd, bool telnet, bool active) {
   if (fd >= 0) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Urgent data stays in the stream (telnet's Data Mark, a raw peer's byte): otherwise
+    // the kernel takes one byte out of it and the rest reads wrong.
+    setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
   }
   sock_ = fd;
   telnet_ = telnet;
@@ -341,7 +344,8 @@ int VirtualModem::AddPollFds(std::vector<pollfd>& fds) {
   if (phase_ == Phase::kConnected) {
     short ev = netHead_ < netOut_.size() ? POLLOUT : 0;
     const bool room = netOut_.size() - netHead_ < kMaxNetOut && held_.size() < kMaxHeld;
-    if (dataMode_ && room) ev |= POLLIN;
+    // POLLPRI: the far side's telnet Synch is pending.
+    if (dataMode_ && room) ev |= telnet_ && sock_ >= 0 ? POLLIN | POLLPRI : POLLIN;
     add(LinkFd(), ev, Role::kLink);
   }
   return static_cast<int>(roles_.size());
@@ -380,7 +384,8 @@ void VirtualModem::OnPoll(const pollfd* fds, int count, std::vector<std::uint8_t
       case Role::kLink:
         if (phase_ != Phase::kConnected || LinkFd() != fds[i].fd) break;
         if (re & POLLOUT) WriteNet(fds[i].fd);
-        if (!(re & (POLLIN | POLLHUP | POLLERR))) break;
+        if (!(re & (POLLIN | POLLPRI | POLLHUP | POLLERR))) break;
+        if (re & POLLPRI) SkipToDataMark();
         if (Lent()) {
           if (!ReadLink(toChild_)) {
             childLinkLost_ = true;  // NO CARRIER when the line comes back
@@ -401,6 +406,20 @@ void VirtualModem::OnPoll(const pollfd* fds, int count, std::vector<std::uint8_t
   }
   ReleaseHeld(in);
   Deliver(in);
+}
+
+// The telnet Synch: the far side sent urgent data whose mark (its IAC DM) is still ahead.
+// What it sent before the mark is dropped unread by the terminal, its telnet commands still
+// done; reads stop at the mark by themselves, and the rest goes on as usual.
+void VirtualModem::SkipToDataMark() {
+  if (!telnet_ || sock_ < 0) return;
+  std::vector<std::uint8_t> dropped;
+  while (sockatmark(sock_) == 0) {
+    const ssize_t n = read(sock_, rbuf_.data(), rbuf_.size());
+    if (n <= 0) return;  // the rest has not come yet, or the call is over: the read says
+    dropped.clear();
+    codec_.Decode(rbuf_.data(), static_cast<std::size_t>(n), dropped, netOut_);
+  }
 }
 
 bool VirtualModem::ReadLink(std::vector<std::uint8_t>& dest) {

@@ -88,6 +88,7 @@ class VirtualModem final : public PortBackend, private AtHost {
   void AnswerCall();
   // Reads the call into dest (telnet decoded); false when the call has ended.
   bool ReadLink(std::vector<std::uint8_t>& dest);
+  void SkipToDataMark();
   void Deliver(std::vector<std::uint8_t>& in);
   void ReleaseHeld(std::vector<std::uint8_t>& in);
   void SendOut(const std::uint8_t* p, std::size_t n);

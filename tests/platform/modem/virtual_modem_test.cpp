@@ -125,6 +125,28 @@ TEST(VirtualModemTelnetd, BoardEndingTheCallGivesNoCarrier) {
   EXPECT_FALSE(rig.modem.Carrier());
 }
 
+// Ctrl-C at telnetd: the pty flushes, and telnetd sends its Synch (IAC DM as TCP urgent
+// data). The Data Mark stays in line and is read as the command it is: no byte of it
+// reaches the terminal, and the call goes on.
+TEST(VirtualModemTelnetd, DataMarkAfterCtrlCIsNoData) {
+  if (!HaveTelnetd()) GTEST_SKIP() << "telnetd not installed";
+  TelnetdPeer board(
+      "trap 'echo INTERRUPTED' INT\n"
+      "echo 'WELCOME to the test board'\n"
+      "while :; do if read line; then echo \"GOT:$line\"; fi; done\n");
+  ModemRig rig;
+  DialTelnetd(rig, board);
+  const std::size_t before = rig.in.size();
+  rig.Type("\x03");
+  ASSERT_TRUE(rig.WaitFor("INTERRUPTED")) << rig.Text();
+  rig.Type("again\r");
+  ASSERT_TRUE(rig.WaitFor("GOT:again")) << rig.Text();
+  const std::string after(rig.in.begin() + static_cast<std::ptrdiff_t>(before), rig.in.end());
+  EXPECT_EQ(after.find('\xf2'), std::string::npos) << after;
+  EXPECT_EQ(after.find('\xff'), std::string::npos) << after;
+  EXPECT_TRUE(rig.modem.Carrier());
+}
+
 TEST(VirtualModem, CommandResults) {
   ModemRig rig;
   rig.Type("ATZ\r");
@@ -315,6 +337,24 @@ TEST(VirtualModem, CarriageReturnOutsideBinaryMode) {
   EXPECT_EQ(raw, std::string("ab\r\0c\r\n", 7));
   SendAll(peer.fd, std::string("x\r\0y", 4));
   EXPECT_TRUE(rig.WaitFor("x\ry"));
+}
+
+// A Synch from the board: what it sent before the urgent mark is dropped, the Data Mark
+// is no data, and what follows shows. The urgent byte may be the DM (as the telnet
+// standard has it) or the IAC before it (as inetutils telnetd sends it).
+TEST(VirtualModem, TelnetSynchDropsWhatCameBeforeTheDataMark) {
+  for (const std::string urgent : {"flushed\xff\xf2", "flushed\xff"}) {
+    ModemRig rig;
+    HandTelnetPeer peer(rig, true);
+    SendAll(peer.fd, "shown\r\n");
+    ASSERT_TRUE(rig.WaitFor("shown\r\n"));
+    ASSERT_EQ(send(peer.fd, urgent.data(), urgent.size(), MSG_OOB),
+              static_cast<ssize_t>(urgent.size()));
+    SendAll(peer.fd, urgent.back() == '\xf2' ? "after" : std::string("\xf2") + "after");
+    ASSERT_TRUE(rig.WaitFor("after")) << rig.Text();
+    EXPECT_EQ(rig.Text().substr(rig.Text().find("shown")), "shown\r\nafter") << urgent.size();
+    EXPECT_TRUE(rig.modem.Carrier());
+  }
 }
 
 TEST(VirtualModem, BreakGoesOutAsTelnetBreak) {
