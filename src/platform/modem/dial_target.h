@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -24,6 +25,21 @@ bool IsPhoneNumber(const std::string& s);
 // Looks `number` up in the text of an alias file: lines "number target", "#" or ";" start
 // comments. Phone numbers match by their digits. Empty when there is no such line.
 std::string LookupAlias(const std::string& aliasText, const std::string& number);
+
+// The lines of an alias file taken apart once, for many look-ups (LookupAlias reads the
+// whole text each time). The first line of a number counts, as in LookupAlias.
+class AliasTable {
+ public:
+  AliasTable() = default;
+  explicit AliasTable(const std::string& aliasText);
+  std::string Lookup(const std::string& number) const;
+  // A line added to the file after the text given to the constructor.
+  void Add(const std::string& number, const std::string& target);
+
+ private:
+  std::unordered_map<std::string, std::string> byName_;    // numbers in lower case
+  std::unordered_map<std::string, std::string> byDigits_;  // phone numbers by their digits
+};
 // "host", "host:port", "[v6]:port", "raw:host:port", "telnet:host", "ssh:user@host[:port]".
 bool ParseDialTarget(const std::string& s, DialTarget& out);
 
