@@ -118,6 +118,8 @@ class Quillon {
   bool TakeByte(std::uint8_t ch);
   void RunByteAction();
   void StatusTick();
+  // The host terminal grew or shrank past 50 rows: the screen takes the lines that fit.
+  void FitScreenToHost();
   bool ReceiveStep();
   // Takes what the line holds, up to a byte that asks for an action (action is then set
   // and the action left in action_) or a key; false when nothing was waiting.

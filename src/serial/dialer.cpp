@@ -1,6 +1,7 @@
 #include "serial/dialer.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/day_clock.h"
 #include "screen/field.h"
@@ -44,6 +45,32 @@ ConnectReport ParseConnectLine(std::string rest, const std::string& errorFreeStr
     if (!word.empty() && errorFreeString.find(word) != std::string::npos) r.errorFree = true;
   }
   return r;
+}
+
+std::string ProgramInDialString(const std::string& dialString) {
+  std::string lower = dialString;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto at = lower.find("exec:");
+  if (at == std::string::npos) return {};
+  std::string command = dialString.substr(at + 5);
+  command.resize(std::min(command.find('\r'), command.size()));
+  TrimBlanks(command);
+  return command.empty() ? "(nothing)" : command;
+}
+
+bool Dialer::ProgramAllowed(const std::string& dialString) {
+  const std::string command = ProgramInDialString(dialString);
+  if (command.empty() || allowedPrograms_.count(command) != 0) return true;
+  WindowManager& wm = c_.windows;
+  Window w;
+  if (!wm.OpenWindow(8, 4, 64, 4, "(Run a program?)", kColourSet, w)) return false;
+  const ColourSet& cs = wm.Colours(kColourSet);
+  wm.WriteAt(1, 1, " This phonebook entry runs a program on this computer:", cs.frameAttr);
+  wm.WriteAt(1, 3, " " + command.substr(0, 62), cs.lineAttr);
+  const bool yes = AskYesNo(wm, "Run this program?", false);
+  wm.CloseWindow(w);
+  if (yes) allowedPrograms_.insert(command);
+  return yes;
 }
 
 void Dialer::ShowValue(int row, const std::string& text) {
@@ -142,6 +169,7 @@ std::uint8_t Dialer::Attempt(bool fromPhonebook, std::string& resultLine) {
   std::string dialString = TranslateModemString(rec.Predial[prefix - 1].str()) + e.Number.str() +
                            TranslateModemString(rec.Postdial.str());
   if (dialString.size() > kResultMax) dialString.resize(kResultMax);
+  if (fromPhonebook && !ProgramAllowed(dialString)) return dialstate::Aborted;
 
   ++tries;
   resultLine.clear();
@@ -177,6 +205,7 @@ void Dialer::Connected(bool fromPhonebook, const Window& w) {
   SessionState& s = c_.session;
   const ConfigRecord& rec = c_.config.rec();
   if (fromPhonebook) c_.phonebook.UntagQueued();
+  callMade = true;
   const std::string rest = ReadConnectLine();
   ShowValue(10, rest);
   s.lastResult = rest;
@@ -220,6 +249,7 @@ bool Dialer::Dial(bool fromPhonebook) {
   WindowManager& wm = c_.windows;
   errorFree = false;
   tries = 0;
+  callMade = false;
 
   // The choice is made on a copy: giving up (or staying with the call in progress) leaves
   // the current entry to the call it belongs to.
