@@ -108,7 +108,9 @@ void HostDisplay::Refresh(bool blocking) {
 }
 
 void HostDisplay::DrawNotice() {
-  if (noticeShown_ && !full_) return;
+  // Drawn again when the screen it speaks of changed its height.
+  if (noticeShown_ && !full_ && lastRows_ == video_.Rows()) return;
+  lastRows_ = video_.Rows();
   erase();
   attrset(A_NORMAL);
   // Word-wrapped, so it reads even on a very narrow terminal.
