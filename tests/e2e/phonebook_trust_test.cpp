@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "config/config_record.h"
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
@@ -19,21 +20,8 @@
 namespace quillon::e2e {
 namespace {
 
-PhonebookEntry Board(const std::string& name, const std::string& number) {
-  PhonebookEntry e{};
-  e.Name = name;
-  e.Number = number;
-  e.Speed = 2400;
-  e.Is8N1 = true;
-  e.Prefix = 1;
-  e.IemsiNumber = 1;
-  e.Terminal = 3;
-  return e;
-}
-
 void WritePhonebook(const std::string& home, const PhonebookImage& image) {
-  std::ofstream(home + "Quillon.DIR", std::ios::binary)
-      .write(reinterpret_cast<const char*>(&image), sizeof image);
+  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
 }
 
 // The row of the screen that holds text, counted from 0; -1 when none does.
@@ -58,7 +46,7 @@ TEST(PhonebookTrust, AnUnusedEntryTakesNoTagAndIsNeverDialled) {
   const TcpBoard board = StartTcpBoard(home + "board.port");
   ASSERT_GT(board.port, 0);
   PhonebookImage image{};
-  image.entries[0] = Board("Local Board", "127.0.0.1:" + std::to_string(board.port));
+  image.entries[0] = TestEntry("Local Board", "127.0.0.1:" + std::to_string(board.port));
   WritePhonebook(home, image);
   TmuxSession s(SessionOptions{.args = {"/O", "/QUIET"}, .home = home});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
@@ -277,9 +265,9 @@ TEST(PhonebookTrust, FindAnEntryByPartOfItsNameOrNumber) {
   const TempDir homeDir("e2e");
   const std::string home = homeDir.dir();
   PhonebookImage image{};
-  image.entries[0] = Board("Alpha Station", "555-0100");
-  image.entries[1] = Board("Second", "555-0101");
-  image.entries[130] = Board("Far Away", "555-4111");
+  image.entries[0] = TestEntry("Alpha Station", "555-0100");
+  image.entries[1] = TestEntry("Second", "555-0101");
+  image.entries[130] = TestEntry("Far Away", "555-4111");
   WritePhonebook(home, image);
   TmuxSession s(SessionOptions{.args = {"/O", "/QUIET"}, .home = home});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();

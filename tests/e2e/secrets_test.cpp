@@ -13,28 +13,13 @@
 #include <sstream>
 
 #include "config/config_record.h"
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
 namespace {
-
-PhonebookEntry Entry(const std::string& name, const std::string& number) {
-  PhonebookEntry e{};
-  e.Name = name;
-  e.Number = number;
-  e.Speed = 2400;
-  e.Is8N1 = true;
-  e.Prefix = 1;
-  e.IemsiNumber = 1;
-  e.Terminal = 3;
-  return e;
-}
-
-void Write(const std::string& path, const void* data, std::size_t size) {
-  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
-}
 
 // The IEMSI test board on 127.0.0.1, reporting what its caller's ICI held (whether the
 // password matched, never the password); its port once it is listening.
@@ -75,16 +60,16 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
   records[0].UserName = "Joe Caller";
   records[1].MenuName = "~Work";
   records[1].UserName = "Joe Worker";
-  Write(home + "Quillon.EMS", records, sizeof records);
+  WriteImageFile(home + "Quillon.EMS", records, sizeof records);
   const int first = StartIemsiBoard(home, "first");
   const int second = StartIemsiBoard(home, "second");
   ASSERT_GT(first, 0);
   ASSERT_GT(second, 0);
   PhonebookImage image{};
-  image.entries[0] = Entry("Entry Board", "127.0.0.1:" + std::to_string(first));
+  image.entries[0] = TestEntry("Entry Board", "127.0.0.1:" + std::to_string(first));
   image.entries[0].IemsiNumber = 2;
   image.entries[0].Password = "s3cretPw";
-  Write(home + "Quillon.DIR", &image, sizeof image);
+  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
 
   TmuxSession s(SessionOptions{.args = {"/O", "/QUIET"}, .home = home});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
@@ -127,8 +112,8 @@ TEST(Secrets, APhonebookNumberThatRunsAProgramAsksFirst) {
                         << TmuxSession::PeerPath("e2e_board") << "'\n";
   chmod(script.c_str(), 0755);
   PhonebookImage image{};
-  image.entries[0] = Entry("Somebody's Door", "exec:qboard");
-  Write(home + "Quillon.DIR", &image, sizeof image);
+  image.entries[0] = TestEntry("Somebody's Door", "exec:qboard");
+  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
   SessionOptions o{.args = {"/O", "/QUIET"}, .home = home};
   const char* path = std::getenv("PATH");
   o.env["PATH"] = home.substr(0, home.size() - 1) + ":" + (path ? path : "/usr/bin:/bin");

@@ -1,0 +1,30 @@
+// Phonebook entries and binary files as end-to-end tests put them into a home.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+#include "serial/phonebook_entry.h"
+
+namespace quillon::e2e {
+
+// An entry in use with the usual settings: 2400 8N1, Predial 1, IEMSI record 1, ANSI BBS.
+inline PhonebookEntry TestEntry(const std::string& name, const std::string& number) {
+  PhonebookEntry e{};
+  e.Name = name;
+  e.Number = number;
+  e.Speed = 2400;
+  e.Is8N1 = true;
+  e.Prefix = 1;
+  e.IemsiNumber = 1;
+  e.Terminal = 3;
+  return e;
+}
+
+// A record image written as a file (Quillon.DIR, Quillon.EMS).
+inline void WriteImageFile(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
+}
+
+}  // namespace quillon::e2e
