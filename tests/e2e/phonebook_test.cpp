@@ -14,6 +14,7 @@
 #include <iterator>
 #include <thread>
 
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
@@ -34,16 +35,8 @@ TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
   ASSERT_GT(board.port, 0);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
-  s.Type("e");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
-  s.Key("Enter");
-  s.Type("Local Board");
-  s.Key("Enter");
-  s.Key("Enter");
-  s.Type("127.0.0.1:" + std::to_string(board.port));
-  s.Key("Enter");
+  ASSERT_TRUE(TypeNewEntry(s, "Local Board", "127.0.0.1:" + std::to_string(board.port)))
+      << s.Screen();
   ASSERT_TRUE(s.WaitFor("Phone         : 127.0.0.1:" + std::to_string(board.port))) << s.Screen();
   s.Key("Escape");
   ASSERT_TRUE(s.WaitFor("  0 Local Board")) << s.Screen();

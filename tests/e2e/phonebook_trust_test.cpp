@@ -77,16 +77,7 @@ TEST(PhonebookTrust, ALongAddressIsDialledWholeThroughItsAlias) {
   const std::string address = "telnet:127.0.0.1:" + std::to_string(board.port);
   ASSERT_GT(address.size(), 20u);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
-  s.Type("e");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
-  s.Key("Enter");
-  s.Type("Alias Board");
-  s.Key("Enter");
-  s.Key("Enter");
-  s.Type(address);
-  s.Key("Enter");
+  ASSERT_TRUE(TypeNewEntry(s, "Alias Board", address)) << s.Screen();
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.alias", "bbs-aliasboard  " + address + "\n"))
       << s.ReadHomeFile("Quillon.alias");
   s.Key("Escape");
