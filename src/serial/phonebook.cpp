@@ -420,6 +420,10 @@ void Phonebook::SetNumber(PhonebookEntry& e, const std::string& number) {
   const Dos& dos = wm_.platform().dos;
   const std::string key = NewAliasKey(e.Name.str(), aliases_);
   std::string text = ReadAliasFile(keysDir_);
+  if (text.size() >= kAliasFileLimit) {  // read only in part: writing it would lose the rest
+    ErrorBox(wm_, "The alias file " + std::string(kAliasFileName) + " is full.");
+    return;
+  }
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += key + "  " + number + "\n";
   std::string error;

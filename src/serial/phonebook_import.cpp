@@ -288,6 +288,12 @@ int RunImportList(const Dos& dos, const std::string& programDir, const std::stri
   if (r.added == 0) return 0;
 
   std::string error;
+  if (!r.newAliases.empty() && aliasText.size() >= kAliasFileLimit) {
+    // Read only in part: writing it back would lose the rest.
+    std::fprintf(err, "quillon: %s is %zu bytes or more; nothing was added\n", aliasName.c_str(),
+                 kAliasFileLimit);
+    return 1;
+  }
   if (!r.newAliases.empty()) {
     std::string text = aliasText;
     if (!text.empty() && text.back() != '\n') text += "\n";

@@ -169,5 +169,24 @@ TEST(PhonebookImport, ControlCharactersOfTheListArePrintedVisibly) {
   EXPECT_NE(text.find("Caf\xC3\xA9 ^?M-^?"), std::string::npos) << text;
 }
 
+// An alias file of the read limit or more was read in part: it is not written back with
+// the new aliases (that would lose its rest), and nothing is added.
+TEST(PhonebookImport, AnAliasFileTooBigToReadWholeIsLeftAlone) {
+  const fs::path dir = fs::temp_directory_path() / ("quillon-alias-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string home = dir.string() + "/";
+  const std::string big(kAliasFileLimit + 10, '#');
+  std::ofstream(home + "Quillon.alias", std::ios::binary) << big;
+  std::ofstream(home + "list.ini") << "[Long]\nAddress=a-very-long-host-name.example.org\n";
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(RunImportList(Dos{}, home, home + "list.ini", out, err), 1);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(fs::file_size(home + "Quillon.alias"), big.size());
+  EXPECT_FALSE(fs::exists(home + "Quillon.DIR"));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -209,8 +209,8 @@ std::string ReadAliasFile(const std::string& programDir) {
   }
   closedir(d);
   if (name.empty()) return {};
-  // What lies beyond 1 MiB is not read.
-  return ReadRegularFile(dir + (dir.back() == '/' ? "" : "/") + name, 1 << 20).data;
+  // What lies beyond the limit is not read.
+  return ReadRegularFile(dir + (dir.back() == '/' ? "" : "/") + name, kAliasFileLimit).data;
 }
 
 }  // namespace quillon

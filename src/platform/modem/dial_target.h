@@ -2,6 +2,7 @@
 // numbers are looked up in the alias file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,7 +56,9 @@ std::string DemoBoardPath();
 // name found on PATH.
 bool ProgramExists(const std::string& program);
 
-// Reads the alias file of the program directory, found without regard to case.
+// Reads the alias file of the program directory, found without regard to case, up to
+// kAliasFileLimit bytes (a text of that size may have been cut: never write it back).
+inline constexpr std::size_t kAliasFileLimit = 1 << 20;
 std::string ReadAliasFile(const std::string& programDir);
 
 }  // namespace quillon
