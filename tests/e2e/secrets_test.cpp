@@ -90,7 +90,7 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
   s.Type("ATDT raw:127.0.0.1:" + std::to_string(second) + "\r");
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
   const std::string report = ReadText(home + "second.report");
-  EXPECT_NE(report.find("ICI ok\nname=Joe Caller\npassword=wrong\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("ICI ok\nname=Joe Caller\npassword=none\n"), std::string::npos) << report;
   ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find(" C: 00:") != std::string::npos; }))
       << s.Screen();
   EXPECT_EQ(StatusRow(s).find("Entry Board"), std::string::npos) << StatusRow(s);

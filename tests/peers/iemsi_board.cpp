@@ -10,7 +10,8 @@
 // pseudo-terminal), or with --tcp takes one telnet call on 127.0.0.1 (port written to
 // PORTFILE; telnet commands from the caller are skipped). --nak-once refuses the first good
 // packet too. The report file gets what arrived: "ICI ok"/"ICI bad", the name, whether the
-// password matched (never the password itself), the terminal field, "ACK n", "chat ended".
+// password matched ("ok", "wrong", or "none" for an empty field; never the password
+// itself), the terminal field, "ACK n", "chat ended".
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -198,7 +199,9 @@ int Serve(bool nakOnce, const std::string& password) {
     const std::vector<std::string> f = Fields(data);
     if (f.size() >= 8) {
       Report("name=" + f[0]);
-      Report(std::string("password=") + (f[5] == password ? "ok" : "wrong"));
+      Report(std::string("password=") + (f[5].empty()       ? "none"
+                                         : f[5] == password ? "ok"
+                                                            : "wrong"));
       Report("terminal=" + f[7]);
     }
     Say(IsiPacket());
