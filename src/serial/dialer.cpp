@@ -47,29 +47,35 @@ ConnectReport ParseConnectLine(std::string rest, const std::string& errorFreeStr
   return r;
 }
 
-std::string ProgramInDialString(const std::string& dialString) {
+std::vector<std::string> ProgramsInDialString(const std::string& dialString) {
   std::string lower = dialString;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto at = lower.find("exec:");
-  if (at == std::string::npos) return {};
-  std::string command = dialString.substr(at + 5);
-  command.resize(std::min(command.find('\r'), command.size()));
-  TrimBlanks(command);
-  return command.empty() ? "(nothing)" : command;
+  std::vector<std::string> commands;
+  for (auto at = lower.find("exec:"); at != std::string::npos; at = lower.find("exec:", at + 5)) {
+    std::string command = dialString.substr(at + 5);
+    command.resize(std::min(command.find('\r'), command.size()));
+    TrimBlanks(command);
+    commands.push_back(command.empty() ? "(nothing)" : command);
+  }
+  return commands;
 }
 
 bool Dialer::ProgramAllowed(const std::string& dialString) {
-  const std::string command = ProgramInDialString(dialString);
-  if (command.empty() || allowedPrograms_.count(command) != 0) return true;
+  std::vector<std::string> asked;
+  for (const std::string& command : ProgramsInDialString(dialString))
+    if (allowedPrograms_.count(command) == 0) asked.push_back(command);
+  if (asked.empty()) return true;
   WindowManager& wm = c_.windows;
   Window w;
-  if (!wm.OpenWindow(8, 4, 64, 4, "(Run a program?)", kColourSet, w)) return false;
+  const int rows = 2 + static_cast<int>(asked.size());
+  if (!wm.OpenWindow(8, 4, 64, rows + 1, "(Run a program?)", kColourSet, w)) return false;
   const ColourSet& cs = wm.Colours(kColourSet);
   wm.WriteAt(1, 1, " This phonebook entry runs a program on this computer:", cs.frameAttr);
-  wm.WriteAt(1, 3, " " + command.substr(0, 62), cs.lineAttr);
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    wm.WriteAt(1, 3 + static_cast<int>(i), " " + asked[i].substr(0, 62), cs.lineAttr);
   const bool yes = AskYesNo(wm, "Run this program?", false);
   wm.CloseWindow(w);
-  if (yes) allowedPrograms_.insert(command);
+  if (yes) allowedPrograms_.insert(asked.begin(), asked.end());
   return yes;
 }
 

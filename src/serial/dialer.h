@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/session.h"
 #include "config/config_file.h"
@@ -56,9 +57,9 @@ struct ConnectReport {
 };
 ConnectReport ParseConnectLine(std::string rest, const std::string& errorFreeString);
 
-// The command line an "exec:" in a dial string makes the modem run (up to the CR that
-// ends the command), or empty when there is none.
-std::string ProgramInDialString(const std::string& dialString);
+// The command lines that "exec:" in a dial string makes the modem run (each up to the CR
+// that ends its command); empty when there is none.
+std::vector<std::string> ProgramsInDialString(const std::string& dialString);
 
 class Dialer {
  public:

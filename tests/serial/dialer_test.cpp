@@ -332,15 +332,18 @@ TEST(Dialer, AlreadyConnectedAsksAndKeepsTheCurrentEntryOnNo) {
   EXPECT_EQ(e.current.Name.str(), "Where I am");
 }
 
-TEST(Dialer, TheProgramInADialString) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"ATDPbbs.example.org\r", ""},
-      {"ATDPexec:door --node 2\r", "door --node 2"},
-      {"ATDT EXEC:Door\r", "Door"},
-      {"ATDPx\rATDTexec:sh\r", "sh"},  // a second command behind the first
-      {"ATDPexec:\r", "(nothing)"},
+TEST(Dialer, TheProgramsInADialString) {
+  using Programs = std::vector<std::string>;
+  const std::pair<const char*, Programs> cases[] = {
+      {"ATDPbbs.example.org\r", {}},
+      {"ATDPexec:door --node 2\r", {"door --node 2"}},
+      {"ATDT EXEC:Door\r", {"Door"}},
+      {"ATDPx\rATDTexec:sh\r", {"sh"}},  // a second command behind the first
+      {"ATDPexec:a\rATDPexec:b\r", {"a", "b"}},
+      {"ATDPexec:\r", {"(nothing)"}},
   };
-  for (const auto& [dial, program] : cases) EXPECT_EQ(ProgramInDialString(dial), program) << dial;
+  for (const auto& [dial, programs] : cases)
+    EXPECT_EQ(ProgramsInDialString(dial), programs) << dial;
 }
 
 // A number from the phonebook that runs a program shows it and asks, once a run; no
