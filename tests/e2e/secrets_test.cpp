@@ -86,9 +86,13 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
       << ReadText(home + "first.report");
   s.Type("bye\r");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find(" * OffLine * ") != std::string::npos; }))
+      << s.Screen();
 
   s.Type("ATDT raw:127.0.0.1:" + std::to_string(second) + "\r");
-  ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return ReadText(home + "second.report").find("ACK 2") != std::string::npos;
+  })) << ReadText(home + "second.report");
   const std::string report = ReadText(home + "second.report");
   EXPECT_NE(report.find("ICI ok\nname=Joe Caller\npassword=none\n"), std::string::npos) << report;
   ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find(" C: 00:") != std::string::npos; }))
@@ -159,11 +163,13 @@ TEST(Secrets, APhonebookNumberThatRunsAProgramAsksFirst) {
 
   // Typed at the modem it is the user's own command.
   s.Type("ATDT exec:qboard\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Count(ReadText(home + "ran.txt"), "ran") == 3; }))
+      << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
   EXPECT_EQ(s.Screen().find("Run this program?"), std::string::npos) << s.Screen();
-  EXPECT_EQ(Count(ReadText(home + "ran.txt"), "ran"), 3);
   s.Type("bye\r");
-  ASSERT_TRUE(s.WaitFor("Goodbye")) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Count(s.ReadHomeFile("Quillon.log"), "ONLINE TIME") == 3; }))
+      << s.ReadHomeFile("Quillon.log");
 }
 
 // The list's names and addresses reach the terminal with their control characters shown
