@@ -161,6 +161,7 @@ template <std::size_t N>
 bool SetupDialogs::Text(int row, DialogState& d, std::string_view label, int width,
                         PString<N>& value, int maxLength) {
   std::string v = value.str();
+  textOnEntry_ = v;
   if (!fields_.FieldSelect(kLabelX, row, d, label, v, width)) return false;
   fields_.FieldEdit(kLabelX, row, d, label, width, maxLength, v);
   if (v != value.str()) value = v;
@@ -195,13 +196,19 @@ template <std::size_t N>
 void SetupDialogs::DirCheck(int row, DialogState& d, int index, std::string_view label,
                             PString<N>& value, std::string_view message) {
   std::string dir = value.str();
+  // A leading "~/" is the home directory, as in a shell.
+  if (dir == "~" || dir.rfind("~/", 0) == 0) {
+    const std::string home = dos().GetEnv("HOME");
+    if (!home.empty()) dir = home + dir.substr(1);
+  }
   NormaliseDir(dos(), dir, N);
-  value = dir;
-  if (!DirExists(dos(), dir)) {
+  const bool found = DirExists(dos(), dir);
+  value = found ? dir : textOnEntry_;  // a path that was refused is not stored
+  if (!found) {
     ErrorBox(wm_, message);
     d.Current = index;
   }
-  fields_.FieldShow(kLabelX, row, false, label, dir, kPathWidth);
+  fields_.FieldShow(kLabelX, row, false, label, value.str(), kPathWidth);
 }
 
 std::uint16_t SetupDialogs::Pick(const Window& dialog, DialogState& d, PopupMenu& menu, int ox,
@@ -360,6 +367,11 @@ void SetupDialogs::TermDefaults(ConfigBlock& block) {
         // A non-number gives 0; so does a negative one, which no pause can last.
         const std::int32_t seconds = StrToIntDef0(redial);
         r.RedialTime = static_cast<std::uint16_t>(seconds < 0 ? 0 : seconds);
+        // The field shows what was stored, not the letters that became 0.
+        if (redial != IntToStr(r.RedialTime.get())) {
+          redial = IntToStr(r.RedialTime.get());
+          fields_.FieldShow(kLabelX, 6, false, kRedial, redial, 2);
+        }
         break;
       }
     }

@@ -66,6 +66,8 @@ class SetupDialogs {
   template <std::size_t N>
   void ProgramCheck(int row, DialogState& d, int index, std::string_view label, int width,
                     PString<N>& value, std::string_view message, bool moveOn);
+  // After a directory field was edited: a path that is no directory is refused with the
+  // message, keeps the value the field had, and the focus stays on index.
   template <std::size_t N>
   void DirCheck(int row, DialogState& d, int index, std::string_view label, PString<N>& value,
                 std::string_view message);
@@ -83,6 +85,7 @@ class SetupDialogs {
   Emulations& emulations_;
   PortMap ports_;
   const Window* window_ = nullptr;  // of the dialog being run
+  std::string textOnEntry_;         // of the last text field, before it was edited
 };
 
 }  // namespace quillon

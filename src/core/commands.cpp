@@ -247,9 +247,11 @@ void Commands::RedrawStatusLine() {
 
 void Commands::SwitchLines() {
   const Video& v = c_.platform.video;
-  c_.windows.setup().SetTextMode(v.Rows() == 25);
+  // The other of the lines wanted (what is shown may be 25 for want of rows).
+  const bool fifty = !c_.windows.setup().WantsFiftyLines();
+  c_.windows.setup().SetTextMode(fifty);
   // The Lines50 value this size stands for, so that applying the configuration keeps it.
-  c_.session.fiftyLines = v.Rows() == 25;
+  c_.session.fiftyLines = !fifty;
   // The mode switch reset the output window to the whole screen.
   TerminalArea();
   if (SplitScreenShown(v, c_.session)) DrawSplitHeader(c_.windows);

@@ -101,6 +101,9 @@ int RunProgram(int argc, char** argv) {
     TextConsole console(video);
     HostDisplay display(video, clock, guard);
     HostKeyboard keyboard(clock, guard.HostUtf8(), &guard);
+    // A terminal too small for the screen shows a notice; keys would act unseen.
+    display.noticeWayOut = "Make the window larger, or press Alt-X to quit";
+    keyboard.onlyQuitWhileTooSmall = true;
     PortFossil fossil(hub, clock, PortMap(programDir));
     std::unique_ptr<Speaker> speaker = MakeHostSpeaker();
     PosixChildRunner child(hub, &guard);
@@ -110,7 +113,9 @@ int RunProgram(int argc, char** argv) {
 
     Platform platform{clock, video, console, keyboard, fossil, hub, *speaker, child, dos};
     Quillon quillon(platform, CommandLine(words), programDir);
-    quillon.stopRequested = [&] { return guard.StopRequested() || keyboard.Closed(); };
+    quillon.stopRequested = [&] {
+      return guard.StopRequested() || keyboard.Closed() || keyboard.QuitAsked();
+    };
     hub.SetStopCheck(quillon.stopRequested);
 
     code = quillon.Main(farewell);

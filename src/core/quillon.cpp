@@ -180,14 +180,10 @@ int Quillon::Startup() {
   }
   lineOpen_ = true;
 
-  // A locked phonebook opened with a wrong password ends the program before anything is
-  // dialled.
+  // After a wrong password the phonebook stays locked: the list asks again when it is
+  // opened, and nothing of it is shown or dialled before.
   const bool newPhonebook = !p_.dos.Exists(p_.dos.ResolveCase(programDir_ + kPhonebookFileName));
   phonebook_.LoadPhonebook(programDir_ + kPhonebookFileName);
-  if (!phonebook_.unlocked) {
-    windows_.CloseWindow(init);
-    return 2;
-  }
   if (newPhonebook) phonebook_.image.entries[0] = DemoBoardEntry(config_.rec());
 
   menus_.BuildIemsiMenu();
@@ -291,13 +287,21 @@ void Quillon::Send(std::string_view s) { SendModemString(p_, session_.port, s); 
 
 void Quillon::CarrierStep() {
   const bool now = p_.fossil.Carrier(session_.port);
-  if (now == session_.carrier) return;
+  if (now == session_.carrier) {
+    // A call the dialer made that ended before the loop saw it belongs to no later call.
+    if (!now) dialer_.callMade = false;
+    return;
+  }
   if (session_.carrier) {
     commands_.LogCallEnd();
   } else {
     p_.console.ClrScr();
     session_.onlineStart = SecondsSinceMidnight(p_.clock);
+    // A call typed at the modem is nobody's entry: its login takes the default record
+    // without a password, and the status line names no board.
+    if (!dialer_.callMade) currentEntry_ = PhonebookEntry{};
   }
+  dialer_.callMade = false;
   session_.carrier = p_.fossil.Carrier(session_.port);
   if (!session_.carrier) p_.fossil.PurgeInput(session_.port);
 }
@@ -490,12 +494,20 @@ bool Quillon::Turn() {
   // every 256 turns (microseconds apart), and on every turn once the line is quiet.
   if (++turnsSinceClock_ >= 256 || quietTurn_) {
     turnsSinceClock_ = 0;
+    FitScreenToHost();
     StatusTick();
   }
   const bool received = ReceiveStep();
   const bool typed = KeyboardStep();
   quietTurn_ = !received && !typed;
   return received || typed;
+}
+
+void Quillon::FitScreenToHost() {
+  if (!screen_.FitToHost()) return;
+  TerminalArea();
+  if (SplitScreenShown(p_.video, session_)) DrawSplitHeader(windows_);
+  DrawStatusLine(windows_, session_, pending_.EntryName());
 }
 
 void Quillon::StatusTick() {

@@ -90,8 +90,9 @@ class Quillon {
   SetupDialogs& setupDialogs() { return setup_; }
   // Entry points of features that are filled in as they are built.
   PendingFeatures& pending() { return pending_; }
-  // The phonebook entry dialled last (all zero before the first dial): its name, password,
-  // IEMSI record and terminal type for the IEMSI login, the key macros and the transfers.
+  // The phonebook entry dialled last (all zero before the first dial, and again when a
+  // call comes up that the dialer did not make): its name, password, IEMSI record and
+  // terminal type for the IEMSI login, the key macros and the transfers.
   PhonebookEntry& currentEntry() { return currentEntry_; }
   const PhonebookEntry& currentEntry() const { return currentEntry_; }
   Phonebook& phonebook() { return phonebook_; }
@@ -118,6 +119,8 @@ class Quillon {
   bool TakeByte(std::uint8_t ch);
   void RunByteAction();
   void StatusTick();
+  // The host terminal grew or shrank past 50 rows: the screen takes the lines that fit.
+  void FitScreenToHost();
   bool ReceiveStep();
   // Takes what the line holds, up to a byte that asks for an action (action is then set
   // and the action left in action_) or a key; false when nothing was waiting.

@@ -40,6 +40,10 @@ void DrawStatusLine(WindowManager& wm, const SessionState& s, std::string_view e
 
   // Written cell by cell: text reaching the last column must not scroll the screen.
   const int cols = p.video.Cols(), row = p.video.Rows() - 1;
+  // Why 25 lines show when 50 are set, at the right end where the line has room for it.
+  const std::string note = wm.setup().LinesNote();
+  if (!note.empty() && line.size() + note.size() + 1 < static_cast<std::size_t>(cols))
+    line += std::string(static_cast<std::size_t>(cols) - line.size() - note.size() - 1, ' ') + note;
   line.resize(static_cast<std::size_t>(cols), ' ');
   for (int c = 0; c < cols; ++c)
     wm.PutCell(c, row, static_cast<std::uint8_t>(line[c]), kStatusAttr);

@@ -27,12 +27,14 @@ short EightColourPair(int fg, int bg) {
 
 }  // namespace
 
-HostDisplay::HostDisplay(const Video& video, const Clock& clock, TerminalGuard& guard)
+HostDisplay::HostDisplay(Video& video, const Clock& clock, TerminalGuard& guard)
     : video_(video),
       clock_(clock),
       guard_(guard),
       lastBeeps_(video.Beeps()),
-      lastFrameMs_(std::numeric_limits<std::int64_t>::min() / 2) {}
+      lastFrameMs_(std::numeric_limits<std::int64_t>::min() / 2) {
+  video_.SetHostSize(COLS, LINES);
+}
 
 std::string HostDisplay::SizeNotice(int rows, int cols, int lines) {
   return "Quillon needs a terminal of at least 80x" + std::to_string(rows) + " (now " +
@@ -76,6 +78,7 @@ void HostDisplay::TakeHostSize() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
+  video_.SetHostSize(COLS, LINES);
   clearok(curscr, TRUE);  // whatever the terminal shows now, paint it all
 }
 
@@ -96,18 +99,23 @@ void HostDisplay::Refresh(bool blocking) {
     lastBeeps_ = video_.Beeps();
     beep();  // one ring a frame, however many bells came
   }
-  if (COLS < Video::kCols || LINES < video_.Rows())
+  const bool tooSmall = COLS < Video::kCols || LINES < video_.Rows();
+  guard_.SetScreenTooSmall(tooSmall);
+  if (tooSmall)
     DrawNotice();
   else
     DrawCells();
 }
 
 void HostDisplay::DrawNotice() {
-  if (noticeShown_ && !full_) return;
+  // Drawn again when the screen it speaks of changed its height.
+  if (noticeShown_ && !full_ && lastRows_ == video_.Rows()) return;
+  lastRows_ = video_.Rows();
   erase();
   attrset(A_NORMAL);
   // Word-wrapped, so it reads even on a very narrow terminal.
-  const std::string text = SizeNotice(video_.Rows(), COLS, LINES);
+  std::string text = SizeNotice(video_.Rows(), COLS, LINES);
+  if (!noticeWayOut.empty()) text += ". " + noticeWayOut;
   int row = 0, col = 0;
   std::size_t at = 0;
   while (at < text.size() && row < LINES) {

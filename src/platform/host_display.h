@@ -19,8 +19,9 @@ class HostDisplay {
  public:
   static constexpr int kFrameMs = 16;
 
-  // guard must have entered; while it is suspended nothing is drawn.
-  HostDisplay(const Video& video, const Clock& clock, TerminalGuard& guard);
+  // guard must have entered; while it is suspended nothing is drawn. The display tells
+  // video the host terminal's size, and guard whether the notice is shown.
+  HostDisplay(Video& video, const Clock& clock, TerminalGuard& guard);
 
   // For IoHub::SetFrameHook: blocking true draws now if anything changed, false only when
   // the last frame is kFrameMs old.
@@ -30,6 +31,8 @@ class HostDisplay {
 
   // The notice shown when the terminal is smaller than 80 x rows.
   static std::string SizeNotice(int rows, int cols, int lines);
+  // Said after the notice: how to go on (the keyboard takes only that key meanwhile).
+  std::string noticeWayOut;
 
  private:
   void SetUpColours();
@@ -37,7 +40,7 @@ class HostDisplay {
   void DrawNotice();
   void DrawCells();
 
-  const Video& video_;
+  Video& video_;
   const Clock& clock_;
   TerminalGuard& guard_;
   Cell last_[Video::kMaxRows][Video::kCols];

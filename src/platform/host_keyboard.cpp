@@ -13,6 +13,11 @@ HostKeyboard::HostKeyboard(const Clock& clock, bool utf8, const TerminalGuard* g
 
 bool HostKeyboard::KeyPressed() {
   if (!decoder_.HasKey() && decoder_.Waiting()) decoder_.Tick(clock_.MonotonicMs());
+  if (onlyQuitWhileTooSmall && guard_ != nullptr && guard_->ScreenTooSmall()) {
+    while (decoder_.HasKey())
+      if (decoder_.TakeKey() == kQuitKey) quitAsked_ = true;
+    return false;
+  }
   return decoder_.HasKey();
 }
 

@@ -30,6 +30,12 @@ class HostKeyboard final : public Keyboard, public PollSource {
   // The terminal has gone away (end of file or a hang-up on standard input).
   bool Closed() const { return closed_; }
 
+  // While the display shows its notice that the terminal is too small, keys act unseen:
+  // with this set they are dropped then, all but Alt-X, which asks the program to end.
+  bool onlyQuitWhileTooSmall = false;
+  bool QuitAsked() const { return quitAsked_; }
+  static constexpr std::uint16_t kQuitKey = 0x2D00;  // Alt-X
+
  private:
   bool Reading() const;
 
@@ -37,6 +43,7 @@ class HostKeyboard final : public Keyboard, public PollSource {
   const TerminalGuard* guard_;
   int fd_;
   bool closed_ = false;
+  bool quitAsked_ = false;
   KeyDecoder decoder_;
 };
 

@@ -44,6 +44,10 @@ class TerminalGuard final : public PollSource {
   // take the new size and draw everything.
   bool TakeRedraw();
 
+  // The display shows its notice instead of the screen (the terminal is too small).
+  void SetScreenTooSmall(bool tooSmall) { screenTooSmall_ = tooSmall; }
+  bool ScreenTooSmall() const { return screenTooSmall_; }
+
   // The signal pipe, so a signal wakes the IoHub.
   int AddPollFds(std::vector<pollfd>& fds) override;
   void OnPoll(const pollfd* fds, int count) override;
@@ -56,6 +60,7 @@ class TerminalGuard final : public PollSource {
   bool suspended_ = false;
   bool hostUtf8_ = true;
   bool redraw_ = false;
+  bool screenTooSmall_ = false;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   termios saved_{};

@@ -66,6 +66,15 @@ class Video {
   void HoldFrames(bool hold) { held_ = hold; }
   bool FramesHeld() const { return held_; }
 
+  // The host terminal's size as the display last found it; 0 while it is not known (no
+  // host terminal, as in tests), and then any screen counts as fitting.
+  void SetHostSize(int cols, int rows) {
+    hostCols_ = cols;
+    hostRows_ = rows;
+  }
+  int HostCols() const { return hostCols_; }
+  int HostRows() const { return hostRows_; }
+
   // Changes with every write; lets the display skip unchanged frames cheaply.
   std::uint64_t Generation() const { return generation_; }
 
@@ -82,6 +91,7 @@ class Video {
   std::uint64_t generation_ = 0;
   std::uint64_t beeps_ = 0;
   bool held_ = false;
+  int hostCols_ = 0, hostRows_ = 0;
 };
 
 }  // namespace quillon

@@ -30,12 +30,23 @@ int ScreenSetup::LoadColours(const std::string& fileName) {
 void ScreenSetup::SetTextMode(bool fiftyLines) {
   const bool direct = console_.directVideo;
   const bool snow = console_.checkSnow;
-  video_.SetRows(fiftyLines ? 50 : 25);
+  wantFifty_ = fiftyLines;
+  video_.SetRows(fiftyLines && FiftyFit() ? 50 : 25);
   // A mode set clears the screen and homes the cursor in the whole screen.
   video_.Clear(7);
   console_.SetWindow(1, 1, video_.Cols(), video_.Rows());
   console_.directVideo = direct;
   console_.checkSnow = snow;
+}
+
+std::string ScreenSetup::LinesNote() const {
+  return wantFifty_ && !FiftyLines() ? "50 lines need 50 rows" : "";
+}
+
+bool ScreenSetup::FitToHost() {
+  if ((wantFifty_ && FiftyFit()) == FiftyLines()) return false;
+  SetTextMode(wantFifty_);
+  return true;
 }
 
 void ScreenSetup::ApplyScreenSettings(bool lines50, bool directVideo, bool checkSnow) {

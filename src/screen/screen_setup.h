@@ -39,7 +39,15 @@ class ScreenSetup {
   void CursorInsert() { video_.SetShape(CursorShape::Insert); }
 
   // 25 or 50 lines; keeps the direct-video switch, resets the viewport to the whole screen.
+  // 50 lines are shown only on a host terminal of 50 rows or more; on a smaller one the
+  // screen has 25 and LinesNote() says why.
   void SetTextMode(bool fiftyLines);
+  bool WantsFiftyLines() const { return wantFifty_; }
+  // For the status line: empty unless 50 lines are wanted and 25 shown.
+  std::string LinesNote() const;
+  // After the host terminal changed its size: switches to the lines wanted when they fit
+  // now, or to 25 when 50 no longer do. True when the screen was switched (and cleared).
+  bool FitToHost();
   bool FiftyLines() const { return video_.Rows() == 50; }
   // The screen settings of the configuration: lines only when they differ, direct video
   // as configured (off under a multitasker), snow checking as configured.
@@ -51,8 +59,11 @@ class ScreenSetup {
   ColourTable colours{};
 
  private:
+  bool FiftyFit() const { return video_.HostRows() == 0 || video_.HostRows() >= 50; }
+
   Video& video_;
   TextConsole& console_;
+  bool wantFifty_ = false;
 };
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "serial/dialer.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/day_clock.h"
 #include "screen/field.h"
@@ -44,6 +45,38 @@ ConnectReport ParseConnectLine(std::string rest, const std::string& errorFreeStr
     if (!word.empty() && errorFreeString.find(word) != std::string::npos) r.errorFree = true;
   }
   return r;
+}
+
+std::vector<std::string> ProgramsInDialString(const std::string& dialString) {
+  std::string lower = dialString;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::string> commands;
+  for (auto at = lower.find("exec:"); at != std::string::npos; at = lower.find("exec:", at + 5)) {
+    std::string command = dialString.substr(at + 5);
+    command.resize(std::min(command.find('\r'), command.size()));
+    TrimBlanks(command);
+    commands.push_back(command.empty() ? "(nothing)" : command);
+  }
+  return commands;
+}
+
+bool Dialer::ProgramAllowed(const std::string& dialString) {
+  std::vector<std::string> asked;
+  for (const std::string& command : ProgramsInDialString(dialString))
+    if (allowedPrograms_.count(command) == 0) asked.push_back(command);
+  if (asked.empty()) return true;
+  WindowManager& wm = c_.windows;
+  Window w;
+  const int rows = 2 + static_cast<int>(asked.size());
+  if (!wm.OpenWindow(8, 4, 64, rows + 1, "(Run a program?)", kColourSet, w)) return false;
+  const ColourSet& cs = wm.Colours(kColourSet);
+  wm.WriteAt(1, 1, " This phonebook entry runs a program on this computer:", cs.frameAttr);
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    wm.WriteAt(1, 3 + static_cast<int>(i), " " + asked[i].substr(0, 62), cs.lineAttr);
+  const bool yes = AskYesNo(wm, "Run this program?", false);
+  wm.CloseWindow(w);
+  if (yes) allowedPrograms_.insert(asked.begin(), asked.end());
+  return yes;
 }
 
 void Dialer::ShowValue(int row, const std::string& text) {
@@ -142,6 +175,7 @@ std::uint8_t Dialer::Attempt(bool fromPhonebook, std::string& resultLine) {
   std::string dialString = TranslateModemString(rec.Predial[prefix - 1].str()) + e.Number.str() +
                            TranslateModemString(rec.Postdial.str());
   if (dialString.size() > kResultMax) dialString.resize(kResultMax);
+  if (fromPhonebook && !ProgramAllowed(dialString)) return dialstate::Aborted;
 
   ++tries;
   resultLine.clear();
@@ -177,6 +211,7 @@ void Dialer::Connected(bool fromPhonebook, const Window& w) {
   SessionState& s = c_.session;
   const ConfigRecord& rec = c_.config.rec();
   if (fromPhonebook) c_.phonebook.UntagQueued();
+  callMade = true;
   const std::string rest = ReadConnectLine();
   ShowValue(10, rest);
   s.lastResult = rest;
@@ -220,6 +255,7 @@ bool Dialer::Dial(bool fromPhonebook) {
   WindowManager& wm = c_.windows;
   errorFree = false;
   tries = 0;
+  callMade = false;
 
   // The choice is made on a copy: giving up (or staying with the call in progress) leaves
   // the current entry to the call it belongs to.

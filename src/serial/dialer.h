@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/session.h"
 #include "config/config_file.h"
@@ -55,6 +57,10 @@ struct ConnectReport {
 };
 ConnectReport ParseConnectLine(std::string rest, const std::string& errorFreeString);
 
+// The command lines that "exec:" in a dial string makes the modem run (each up to the CR
+// that ends its command); empty when there is none.
+std::vector<std::string> ProgramsInDialString(const std::string& dialString);
+
 class Dialer {
  public:
   explicit Dialer(DialerContext context) : c_(context) {}
@@ -77,6 +83,9 @@ class Dialer {
   // Of the last run, for the caller and for tests.
   std::uint16_t tries = 0;
   bool errorFree = false;
+  // Set when a run ends connected: the current entry is the one this call was made for.
+  // The program object takes it back when it sees the carrier.
+  bool callMade = false;
 
  private:
   // One attempt, from the modem reset to the result; returns the state.
@@ -88,6 +97,11 @@ class Dialer {
   void Pause(int ms);
   void ShowValue(int row, const std::string& text);
   void Connected(bool fromPhonebook, const Window& w);
+  // A number from a phonebook that runs a program on this computer ("exec:") is shown and
+  // asked about the first time in a run; false when the user said no.
+  bool ProgramAllowed(const std::string& dialString);
+
+  std::set<std::string> allowedPrograms_;  // command lines the user agreed to in this run
 
   DialerContext c_;
 };

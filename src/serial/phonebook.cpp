@@ -1,6 +1,7 @@
 #include "serial/phonebook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "emulation/terminal_menu.h"
@@ -58,6 +59,7 @@ PhonebookEntry NewEntry(const ConfigRecord& config) {
 void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config) {
   PhonebookEntry fresh = NewEntry(config);
   fresh.Terminal = terminal::AnsiBbs;
+  fresh.Is8N1 = true;
   image = PhonebookImage{};
   for (PhonebookEntry& e : image.entries) e = fresh;
 }
@@ -65,10 +67,25 @@ void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config) {
 PhonebookEntry DemoBoardEntry(const ConfigRecord& config) {
   PhonebookEntry e = NewEntry(config);
   e.Terminal = terminal::AnsiBbs;
+  e.Is8N1 = true;  // the board's art and files need all eight bits
   e.Name = "Quillon demo board";
   e.Number = "demo";
   e.Comment = "Comes with Quillon: art, IEMSI, files, chat, music";
   return e;
+}
+
+std::string NewAliasKey(const std::string& name, const AliasTable& aliases) {
+  constexpr std::size_t kNumberMax = PString<20>::kCapacity;
+  std::string slug;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      slug.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  const std::string base = "bbs-" + slug.substr(0, kNumberMax - 4);
+  for (int n = 1;; ++n) {
+    const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+    const std::string key = base.substr(0, kNumberMax - suffix.size()) + suffix;
+    if (aliases.Lookup(key).empty()) return key;
+  }
 }
 
 void SortEntries(PhonebookEntry (&entries)[kPhonebookEntries]) {
@@ -179,7 +196,7 @@ void Phonebook::NextQueuedEntry(PhonebookEntry& entry) {
   int i = start;
   do {
     i = (i + 1) % kPhonebookEntries;
-  } while (i != start && !image.entries[i].Tagged.get());
+  } while (i != start && !(image.entries[i].Tagged.get() && image.entries[i].Used()));
   cursor = static_cast<std::uint16_t>(i);
   entry = image.entries[cursor];
 }
@@ -205,7 +222,7 @@ void Phonebook::DrawLine(const Window& w, int index) {
   std::string line;
   if (e.Used()) {
     line = e.Tagged.get() ? std::string(1, static_cast<char>(kTagMark)) : " ";
-    line += IntToStr(index, 3) + " " + Cut(e.Name.str(), 20) + " " + Cut(e.Number.str(), 20) + " " +
+    line += IntToStr(index, 3) + " " + Cut(e.Name.str(), 20) + " " + Cut(ShownNumber(e), 20) + " " +
             IntToStr(e.Speed.getSigned(), 5) + " " + RightAligned(e.LastCalled.str(), 6) + " " +
             IemsiName(e.IemsiNumber.get());
   } else {
@@ -239,13 +256,14 @@ void Phonebook::MoveCursor(int step) {
 
 void Phonebook::Help() {
   Window w;
-  if (!wm_.OpenWindow(5, 10, 70, 10, "(Dial help)", kColourSet, w)) return;
+  if (!wm_.OpenWindow(5, 10, 70, 11, "(Dial help)", kColourSet, w)) return;
   TextConsole& con = wm_.platform().console;
   con.WriteLn();
   for (const char* line :
        {" [E]      Edit current entry", " [ENTER]  Dial", " [ESC]    Return to terminal",
         " [SPACE]  Tag Number for diallist", " [ALT-R]  Remove current entry",
-        " [ALT-S]  Sort list", " [ALT-C]  Clear all tags", " [ALT-P]  Lock dialing dir"})
+        " [ALT-S]  Sort list", " [ALT-C]  Clear all tags", " [ALT-P]  Lock dialing dir",
+        " [F]      Find a name or number"})
     con.WriteLn(line);
   wm_.PromptAnyKey(w);
   wm_.CloseWindow(w);
@@ -273,6 +291,7 @@ bool Phonebook::PhonebookScreen(PhonebookEntry& entry) {
     wm_.setup().CursorNormal();
     return false;
   }
+  aliases_ = AliasTable(ReadAliasFile(keysDir_));
   // The screen may have changed its height since the list was last shown.
   top = static_cast<std::uint16_t>(std::min<int>(top, kPhonebookEntries - ListRows()));
   MoveCursor(0);
@@ -288,7 +307,12 @@ bool Phonebook::PhonebookScreen(PhonebookEntry& entry) {
           done = true;
           break;
         case ' ':
-          e.Tagged = !e.Tagged.get();
+          // An unused entry shows no tag and has nothing to dial.
+          if (e.Used()) e.Tagged = !e.Tagged.get();
+          break;
+        case 'F':
+        case 'f':
+          Find();
           break;
         case key::Enter:
           if (!e.Number.empty()) {
@@ -352,6 +376,66 @@ bool Phonebook::PhonebookScreen(PhonebookEntry& entry) {
   return chosen;
 }
 
+std::string Phonebook::ShownNumber(const PhonebookEntry& e) const {
+  const std::string address = aliases_.Lookup(e.Number.str());
+  return address.size() > PString<20>::kCapacity ? address : e.Number.str();
+}
+
+void Phonebook::Find() {
+  Window w;
+  if (!wm_.OpenWindow(20, 11, 40, 1, "(Find)", kColourSet, w)) return;
+  FieldEditor fe(wm_);
+  DialogState d{.FieldCount = 2};
+  std::string text;
+  fe.FieldEdit(2, 1, d, "Find: ", 30, 30, text);
+  wm_.CloseWindow(w);
+  if (d.Current == 0 || text.empty()) return;  // Esc, or nothing to look for
+  UpperCase(text);
+  for (int step = 1; step <= kPhonebookEntries; ++step) {
+    const int i = (cursor + step) % kPhonebookEntries;
+    const PhonebookEntry& e = image.entries[i];
+    std::string where = e.Name.str() + '\n' + e.Number.str() + '\n' + ShownNumber(e);
+    UpperCase(where);
+    if (e.Used() && where.find(text) != std::string::npos) {
+      cursor = static_cast<std::uint16_t>(i);
+      MoveCursor(0);
+      return;
+    }
+  }
+  ErrorBox(wm_, "No entry has that in its name or number.");
+}
+
+void Phonebook::SetNumber(PhonebookEntry& e, const std::string& number) {
+  if (number.size() <= PString<20>::kCapacity) {
+    e.Number = PString<20>{};
+    e.Number = number;
+    return;
+  }
+  // A longer address goes into the alias file under a short name that fits.
+  DialTarget target;
+  if (number.find(' ') != std::string::npos || !ParseDialTarget(number, target)) {
+    ErrorBox(wm_, "Only an address can be longer than 20 characters.");
+    return;
+  }
+  const Dos& dos = wm_.platform().dos;
+  const std::string key = NewAliasKey(e.Name.str(), aliases_);
+  std::string text = ReadAliasFile(keysDir_);
+  if (text.size() >= kAliasFileLimit) {  // read only in part: writing it would lose the rest
+    ErrorBox(wm_, "The alias file " + std::string(kAliasFileName) + " is full.");
+    return;
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += key + "  " + number + "\n";
+  std::string error;
+  if (!ReplaceFile(dos.ResolveCase(keysDir_ + kAliasFileName), text.data(), text.size(), error)) {
+    ErrorBox(wm_, "Couldn't write the alias file " + std::string(kAliasFileName) + ".");
+    return;
+  }
+  aliases_.Add(key, number);
+  e.Number = PString<20>{};
+  e.Number = key;
+}
+
 // ---- The entry editor -------------------------------------------------------------------
 
 void Phonebook::EditEntry(int index) {
@@ -401,9 +485,16 @@ void Phonebook::EditEntry(int index) {
       case 0:
         text(2, "Name          : ", e.Name, 20, false);
         break;
-      case 1:
-        text(3, "Phone         : ", e.Number, 20, false);
+      case 1: {
+        const std::string shown = ShownNumber(e);
+        std::string value = shown;
+        if (fe.FieldSelect(x, 3, d, "Phone         : ", value, 20)) {
+          fe.FieldEdit(x, 3, d, "Phone         : ", 20, kAddressMax, value);
+          if (value != shown) SetNumber(e, value);
+          fe.FieldShow(x, 3, false, "Phone         : ", ShownNumber(e), 20);
+        }
         break;
+      }
       case 2:
         pick(4, "DialingPrefix : ", prefixText(), [&] {
           PopupMenu menu;
@@ -463,6 +554,11 @@ void Phonebook::EditEntry(int index) {
           std::string name = PickFile(wm_, 50, 5, keysDir_ + "*.KEY", e.KeyFile.str() + ".KEY");
           if (name.empty()) return;
           name = name.substr(0, name.find('.'));
+          // A cut name would name another file, or none, when the call loads it.
+          if (name.size() > PString<8>::kCapacity) {
+            ErrorBox(wm_, "A key file name may have at most 8 characters before the dot.");
+            return;
+          }
           e.KeyFile = PString<8>{};
           e.KeyFile = name;
           fe.FieldShow(x, 10, false, "Keyboard def. : ", e.KeyFile.str(), 20);

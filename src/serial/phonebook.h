@@ -1,6 +1,7 @@
 // The phonebook: the 256 entries of "Quillon.DIR" in memory, the full-screen list with its
 // keys, the entry editor, the password prompts, sorting and the dial queue the dialer
-// walks (the tagged entries after the cursor, cyclically).
+// walks (the tagged entries after the cursor, cyclically). An address too long for the
+// 20 characters of a number is kept in the alias file under a short name.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "config/config_file.h"
 #include "config/menu_bar.h"
 #include "emulation/emulations.h"
+#include "platform/modem/dial_target.h"
 #include "screen/window.h"
 #include "serial/modem_control.h"
 #include "serial/phonebook_entry.h"
@@ -17,6 +19,8 @@
 namespace quillon {
 
 inline constexpr char kPhonebookFileName[] = "Quillon.DIR";
+// The longest address the entry editor takes for a number (kept in the alias file).
+inline constexpr int kAddressMax = 79;
 
 // What an unused entry becomes when it is first edited: the configured speed, terminal
 // type and line setting, dialling prefix 1, IEMSI record 1.
@@ -30,6 +34,10 @@ void FillNewPhonebook(PhonebookImage& image, const ConfigRecord& config);
 // The demo board that comes with the program ("demo" on the virtual modem): the program
 // puts it first into a phonebook that has no file yet, so a first call needs no set-up.
 PhonebookEntry DemoBoardEntry(const ConfigRecord& config);
+
+// A short name for an address too long for the 20 characters of a number: "bbs-" and the
+// board's name in letters and digits, with "-2", "-3", ... when the alias file has it.
+std::string NewAliasKey(const std::string& name, const AliasTable& aliases);
 
 // Stable bubble sort by name in byte order; unused entries go last. Tags move with their
 // entries.
@@ -94,6 +102,12 @@ class Phonebook {
   // answer comes back in upper case.
   bool AskSecret(int x, int y, const char* label, std::string& answer);
   std::string IemsiName(int number) const;
+  // The number, or the address behind it when that is too long for the number field.
+  std::string ShownNumber(const PhonebookEntry& e) const;
+  // A number typed in the editor; one longer than the field gets an alias.
+  void SetNumber(PhonebookEntry& e, const std::string& number);
+  // Moves the cursor to the next entry whose name or number holds a typed text.
+  void Find();
 
   WindowManager& wm_;
   Configuration& config_;
@@ -101,6 +115,7 @@ class Phonebook {
   Emulations& emu_;
   ModemControl& modem_;
   std::string keysDir_;
+  AliasTable aliases_;  // the alias file, read when the list opens
 };
 
 }  // namespace quillon

@@ -1,7 +1,8 @@
 // One phonebook entry as it is stored in "Quillon.DIR" (156 bytes), and the file's image:
 // a 22-byte header with the phonebook password and 256 entries. The program keeps one
-// current entry (the one dialled last, all zero before the first dial); the IEMSI login,
-// the key macros and the transfers read it through the program object.
+// current entry (the one dialled last; all zero before the first dial and for a call typed
+// at the modem); the IEMSI login, the key macros and the transfers read it through the
+// program object.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 #include "config/config_file.h"
 #include "platform/cp437.h"
@@ -131,17 +132,35 @@ std::string NumberFor(Board b, std::string& why) {
   return {};
 }
 
-// A short alias for a long address: "bbs-" and the board's name in letters and digits.
-std::string AliasKey(const std::string& name, const std::string& aliases) {
-  std::string slug;
-  for (char c : Lower(name))
-    if (std::isalnum(static_cast<unsigned char>(c))) slug.push_back(c);
-  const std::string base = "bbs-" + slug.substr(0, kNumberMax - 4);
-  for (int n = 1;; ++n) {
-    const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
-    const std::string key = base.substr(0, kNumberMax - suffix.size()) + suffix;
-    if (LookupAlias(aliases, key).empty()) return key;
+// What the list says, for the terminal: control characters become visible in caret
+// notation ("^[" for ESC, "^?" for DEL); those of the C1 range and bytes that are no
+// UTF-8 are written as "M-" and the caret form of their lower seven bits, as cat -v does.
+std::string Shown(std::string_view text) {
+  std::string out;
+  auto caret = [&out](unsigned c) {
+    out += '^';
+    out += static_cast<char>(c == 0x7F ? '?' : c + 64);
+  };
+  while (!text.empty()) {
+    char32_t c = 0;
+    const int n = DecodeUtf8(text, c);
+    if (n > 0 && c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) {
+      out.append(text.substr(0, static_cast<std::size_t>(n)));
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    unsigned b = n > 0 ? static_cast<unsigned>(c) : static_cast<unsigned char>(text[0]);
+    text.remove_prefix(n > 0 ? static_cast<std::size_t>(n) : 1);
+    if (b >= 0x80) {
+      out += "M-";
+      b &= 0x7F;
+    }
+    if (b < 0x20 || b == 0x7F)
+      caret(b);
+    else
+      out += static_cast<char>(b);
   }
+  return out;
 }
 
 std::string Padded(std::string s, std::size_t n) {
@@ -154,12 +173,14 @@ std::string Padded(std::string s, std::size_t n) {
 ImportResult ImportDialingList(std::string_view text, PhonebookImage& image,
                                const PhonebookEntry& defaults, const std::string& aliasText) {
   ImportResult r;
-  std::string aliases = aliasText;
-  // What each entry in use dials, to recognise boards that are there already.
-  auto target = [&aliases](const std::string& number) {
-    const std::string alias = LookupAlias(aliases, number);
-    return Lower(alias.empty() ? number : alias);
-  };
+  AliasTable aliases(aliasText);
+  // What the entries in use dial, to recognise boards that are there already.
+  std::unordered_set<std::string> dialled;
+  for (const PhonebookEntry& e : image.entries) {
+    if (!e.Used()) continue;
+    const std::string alias = aliases.Lookup(e.Number.str());
+    dialled.insert(Lower(alias.empty() ? e.Number.str() : alias));
+  }
   int free = 0;
   for (Board& b : ParseList(text)) {
     if (b.name.empty()) b.name = b.address;
@@ -178,11 +199,7 @@ ImportResult ImportDialingList(std::string_view text, PhonebookImage& image,
           (why.empty() ? "connection type \"" + b.type + "\" is not supported" : why));
       continue;
     }
-    const bool there = std::any_of(std::begin(image.entries), std::end(image.entries),
-                                   [&](const PhonebookEntry& e) {
-                                     return e.Used() && target(e.Number.str()) == Lower(address);
-                                   });
-    if (there) {
+    if (dialled.count(Lower(address)) != 0) {
       ++r.present;
       r.lines.push_back("Present  " + name + " " + address);
       continue;
@@ -195,11 +212,11 @@ ImportResult ImportDialingList(std::string_view text, PhonebookImage& image,
     }
     std::string number = address;
     if (number.size() > kNumberMax) {
-      number = AliasKey(b.name, aliases);
-      const std::string line = number + "  " + address + "\n";
-      aliases += "\n" + line;
-      r.newAliases += line;
+      number = NewAliasKey(b.name, aliases);
+      aliases.Add(number, address);
+      r.newAliases += number + "  " + address + "\n";
     }
+    dialled.insert(Lower(address));
     PhonebookEntry& e = image.entries[free];
     e = defaults;
     e.Name = Utf8ToCp437(b.name);
@@ -259,7 +276,7 @@ int RunImportList(const Dos& dos, const std::string& programDir, const std::stri
   const std::string aliasName = dos.ResolveCase(programDir + kAliasFileName);
   const std::string aliasText = ReadAliasFile(programDir);
   const ImportResult r = ImportDialingList(list.data, image, NewEntry(config.record), aliasText);
-  for (const std::string& line : r.lines) std::fprintf(out, "%s\n", line.c_str());
+  for (const std::string& line : r.lines) std::fprintf(out, "%s\n", Shown(line).c_str());
   std::fprintf(out,
                "%d added, %d already in the phonebook, %d skipped (%d of a connection type "
                "Quillon cannot dial, %d without an address, %d with an unusable address)\n",
@@ -271,6 +288,12 @@ int RunImportList(const Dos& dos, const std::string& programDir, const std::stri
   if (r.added == 0) return 0;
 
   std::string error;
+  if (!r.newAliases.empty() && aliasText.size() >= kAliasFileLimit) {
+    // Read only in part: writing it back would lose the rest.
+    std::fprintf(err, "quillon: %s is %zu bytes or more; nothing was added\n", aliasName.c_str(),
+                 kAliasFileLimit);
+    return 1;
+  }
   if (!r.newAliases.empty()) {
     std::string text = aliasText;
     if (!text.empty() && text.back() != '\n') text += "\n";

@@ -153,7 +153,7 @@ TEST(SetupDialogs, MissingDownloadDirIsReportedAndKeepsTheFocus) {
   e.dialogs.PathsAndFiles();
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("Can't find the Download dir path!"), std::string::npos);
-  EXPECT_EQ(storedAtError, "/nonexistent/dl/");  // kept, normalised
+  EXPECT_EQ(storedAtError, "/tmp/");  // the path refused is not stored
   EXPECT_EQ(e.config.rec().DownloadDir.str(), e.dir);
   EXPECT_EQ(e.config.rec().UploadDir.str(), "/tmp/");
 }
@@ -265,6 +265,44 @@ TEST(SetupDialogs, TermDefaultsPicksAndRedialTime) {
     EXPECT_EQ(r.Terminal, c.terminal) << c.keys;
     EXPECT_EQ(r.RedialTime.get(), c.redial) << c.keys;
   }
+}
+
+// A letter typed as the redial time is stored as 0, and the field says so.
+TEST(SetupDialogs, RedialTimeShowsWhatWasStored) {
+  Env e;
+  std::string screen;
+  e.Keys("<PgDn><Enter>x<Enter>");
+  e.idle.steps.push_back([&] {
+    screen = e.Screen();
+    e.Keys("<Esc>");
+  });
+  e.dialogs.TermDefaults(e.config.block);
+  EXPECT_EQ(e.config.rec().RedialTime.get(), 0);
+  EXPECT_NE(screen.find("Redial time  : 0 "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Redial time  : x"), std::string::npos) << screen;
+}
+
+// "~/" at the start of a directory is the home directory; a path refused keeps the old.
+TEST(SetupDialogs, DirectoryFromTheHomeDirectory) {
+  Env e;
+  fs::create_directories(e.dir + "dl");
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("HOME", e.dir.substr(0, e.dir.size() - 1).c_str(), 1);
+  std::string screen;
+  e.Keys("<Enter>~/dl<Enter><Enter>~/none<Enter>");
+  e.idle.steps.push_back([&] {
+    screen = e.Screen();
+    e.Keys("x<Esc>");
+  });
+  e.dialogs.PathsAndFiles();
+  if (home)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  EXPECT_EQ(e.config.rec().DownloadDir.str(), e.dir + "dl/");
+  EXPECT_NE(screen.find("Can't find the Upload dir path!"), std::string::npos) << screen;
+  EXPECT_EQ(e.config.rec().UploadDir.str(), "/tmp/");
 }
 
 TEST(SetupDialogs, ProtocolSlots) {

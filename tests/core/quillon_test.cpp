@@ -392,6 +392,7 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
   l.q.currentEntry().IemsiNumber = 2;
   l.q.currentEntry().Password = "s3cretPw";
   l.q.currentEntry().Terminal = 5;
+  l.q.dialer().callMade = true;  // the entry's call, as the dialer leaves it
   const std::string isi = Isi("{QBoard,1.0}{The Board}{Here}{Sam Sysop}{0}{Hello}{0}{CHT}");
   l.fake.fossil.responder = [&](ScriptedFossil& f, std::uint8_t b) {
     if (b == '\r' && f.sent().find("**EMSI_ICI") != std::string::npos &&
@@ -413,6 +414,38 @@ TEST(MainLoop, ABoardsIemsiRequestLogsIn) {
   EXPECT_EQ(log.find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.fake.video.Dump().find("s3cretPw"), std::string::npos);
   EXPECT_EQ(l.q.iemsi().remote.Operator.str(), "Sam Sysop");
+}
+
+// A call typed at the modem after a call from the phonebook is nobody's entry: the board
+// gets the default record without the entry's password, and the status line names no
+// board.
+TEST(MainLoop, ACallTypedAtTheModemLogsInWithTheDefaultRecord) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  l.q.config().block.iemsi[0].UserName = "Joe Default";
+  l.q.config().block.iemsi[1].UserName = "Joe Worker";
+  PhonebookEntry& entry = l.q.currentEntry();
+  entry.Name = "Secret board";
+  entry.IemsiNumber = 2;
+  entry.Password = "s3cretPw";
+  l.q.dialer().callMade = true;
+  l.fake.fossil.carrier = true;  // the phonebook's call
+  l.Drain();
+  l.fake.clock.AdvanceMs(1100);  // the status line's second
+  l.q.Turn();
+  EXPECT_NE(l.fake.video.RowText(24).find("Secret board"), std::string::npos);
+  l.fake.fossil.carrier = false;  // it ends
+  l.Drain();
+  l.fake.fossil.carrier = true;  // ATDT typed by hand
+  l.fake.fossil.Say("**EMSI_IRQ8E08\r");
+  l.Drain();
+  l.fake.clock.AdvanceMs(1100);
+  l.q.Turn();
+  const std::string sent = l.fake.fossil.sent();
+  EXPECT_NE(sent.find("{Joe Default}{}{}{}{}{}{}"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("s3cretPw"), std::string::npos) << sent;
+  EXPECT_EQ(l.fake.video.RowText(24).find("Secret board"), std::string::npos)
+      << l.fake.video.RowText(24);
 }
 
 // The board's chat request opens the chat from the main loop; command 402 opens it for

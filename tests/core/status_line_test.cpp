@@ -55,6 +55,20 @@ TEST(StatusLineTest, Offline) {
   EXPECT_EQ(e.fp.video.Shape(), CursorShape::Normal);
 }
 
+// 25 lines shown where 50 are set: the status line says why where it has room.
+TEST(StatusLineTest, SaysWhyFiftyLinesAreNotShown) {
+  Env e;
+  e.fp.video.SetHostSize(80, 30);
+  e.setup.SetTextMode(true);
+  DrawStatusLine(e.wm, e.s, "");
+  const std::string row = e.StatusRow();
+  EXPECT_EQ(row.substr(0, 53), " Menu: Alt-M  \xB3 * OffLine * \xB3  2400 8N1 \xB3 TTY       \xB3");
+  EXPECT_EQ(row.substr(58), "50 lines need 50 rows");
+  e.s.carrier = true;  // a board's long name goes first
+  DrawStatusLine(e.wm, e.s, "A Board With A Name");
+  EXPECT_EQ(e.StatusRow().find("50 lines"), std::string::npos);
+}
+
 TEST(StatusLineTest, OnlineShowsTimeAndSystem) {
   Env e;
   e.fp.clock.Set(2024, 5, 1, 10, 0, 0);

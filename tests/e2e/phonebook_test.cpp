@@ -14,36 +14,13 @@
 #include <iterator>
 #include <thread>
 
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
 namespace {
-
-struct Board {
-  int port = 0;
-  int pid = 0;
-};
-
-// Starts the one-call board (refusing calls until SIGUSR1 when asked to).
-Board StartBoard(const std::string& portFile, bool refuse = false) {
-  const std::string cmd =
-      TmuxSession::PeerPath("e2e_tcp_board") + " " + portFile + (refuse ? " refuse" : "") + " &";
-  Board b;
-  if (std::system(cmd.c_str()) != 0) return b;
-  TmuxSession::WaitUntil([&] {
-    std::ifstream f(portFile);
-    return f >> b.port >> b.pid && b.port > 0;
-  });
-  return b;
-}
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 void WriteImage(const std::string& home, const PhonebookImage& image) {
   std::ofstream(home + "Quillon.DIR", std::ios::binary)
@@ -54,20 +31,12 @@ TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
   SessionOptions o;
   o.args = {"/O", "/QUIET"};
   TmuxSession s(o);
-  const Board board = StartBoard(s.home() + "board.port");
+  const TcpBoard board = StartTcpBoard(s.home() + "board.port");
   ASSERT_GT(board.port, 0);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
-  s.Type("e");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
-  s.Key("Enter");
-  s.Type("Local Board");
-  s.Key("Enter");
-  s.Key("Enter");
-  s.Type("127.0.0.1:" + std::to_string(board.port));
-  s.Key("Enter");
+  ASSERT_TRUE(TypeNewEntry(s, "Local Board", "127.0.0.1:" + std::to_string(board.port)))
+      << s.Screen();
   ASSERT_TRUE(s.WaitFor("Phone         : 127.0.0.1:" + std::to_string(board.port))) << s.Screen();
   s.Key("Escape");
   ASSERT_TRUE(s.WaitFor("  0 Local Board")) << s.Screen();
@@ -106,7 +75,7 @@ TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
 TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
   const TempDir homeDir("e2e");
   const std::string home = homeDir.dir();
-  const Board board = StartBoard(home + "board.port", true);
+  const TcpBoard board = StartTcpBoard(home + "board.port", true);
   ASSERT_GT(board.port, 0);
   PhonebookImage image{};
   PhonebookEntry& e = image.entries[0];
@@ -151,12 +120,15 @@ TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
 }
 
-TEST(Phonebook, AWrongPasswordAtStartUpEndsWithCodeTwo) {
+// A wrong password at start-up leaves the phonebook locked and the program running; the
+// list asks again when it is opened, and shows only after the right one.
+TEST(Phonebook, AWrongPasswordAtStartUpKeepsTheListLocked) {
   const TempDir homeDir("e2e");
   const std::string home = homeDir.dir();
   PhonebookImage image{};
   image.header.Locked = true;
   image.header.Password = "SECRET";
+  image.entries[0].Name = "Hidden Board";
   WriteImage(home, image);
   SessionOptions o;
   o.args = {"/O"};
@@ -170,8 +142,28 @@ TEST(Phonebook, AWrongPasswordAtStartUpEndsWithCodeTwo) {
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("   Wrong password entered!   ")) << s.Screen();
   s.Key("Enter");
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  ASSERT_TRUE(s.Running());
+
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(DialDir password)")) << s.Screen();
+  s.Type("wrong");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("   Wrong password entered!   ")) << s.Screen();
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(ERROR)") == std::string::npos; }));
+  EXPECT_EQ(s.Screen().find("Hidden Board"), std::string::npos) << s.Screen();
+
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(DialDir password)")) << s.Screen();
+  s.Type("secret");
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor("  0 Hidden Board")) << s.Screen();
+  s.Key("Escape");
+  s.Signal(SIGTERM);
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
-  EXPECT_EQ(s.ExitCode(), 2);
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.ReadHomeFile("Quillon.DIR").substr(0, 8), std::string("\x01\x06SECRET"));
 }
 
 std::string RunImport(const std::string& home, const std::string& list) {

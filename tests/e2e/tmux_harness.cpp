@@ -119,6 +119,16 @@ void TmuxSession::TypeKeyByKey(const std::string& text) {
 
 void TmuxSession::Key(const std::string& name) { Tmux("send-keys -- " + Quote(name)); }
 
+void TmuxSession::Resize(int cols, int rows) {
+  Tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+std::string TmuxSession::PaneFormat(const std::string& format) {
+  std::string out = Tmux("display -p " + Quote(format));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 std::string TmuxSession::Screen() {
   std::string raw = Tmux("capture-pane -p -N -S -");
   std::stringstream in(raw);
@@ -230,6 +240,18 @@ InetdPeer::~InetdPeer() {
   kill(-pid_, SIGTERM);
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+TcpBoard StartTcpBoard(const std::string& portFile, bool refuse) {
+  const std::string cmd =
+      TmuxSession::PeerPath("e2e_tcp_board") + " " + portFile + (refuse ? " refuse" : "") + " &";
+  TcpBoard b;
+  if (std::system(cmd.c_str()) != 0) return b;
+  Until(10000, [&] {
+    std::ifstream f(portFile);
+    return f >> b.port >> b.pid && b.port > 0;
+  });
+  return b;
 }
 
 int Count(const std::string& s, const std::string& text) {

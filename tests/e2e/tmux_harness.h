@@ -39,6 +39,11 @@ class TmuxSession {
   // tmux key names: "Enter", "Escape", "F10", "M-x", "PageDown", "C-c".
   void Key(const std::string& name);
 
+  // The window takes a new size, as a terminal window dragged larger or smaller.
+  void Resize(int cols, int rows);
+  // What tmux says of the pane for a format ("#{pane_title}"), without the line end.
+  std::string PaneFormat(const std::string& format);
+
   // The visible screen, one line per row, trailing blanks removed.
   std::string Screen();
   // True once text is on the screen; false when the deadline passes.
@@ -100,6 +105,14 @@ class InetdPeer {
   int pid_ = -1;
   int port_ = 0;
 };
+
+// The one-call test board on 127.0.0.1 (peer_e2e_tcp_board, on a port picked free),
+// refusing calls until SIGUSR1 when asked to. port is 0 when it did not start.
+struct TcpBoard {
+  int port = 0;
+  int pid = 0;
+};
+TcpBoard StartTcpBoard(const std::string& portFile, bool refuse = false);
 
 // Occurrences of text in s.
 int Count(const std::string& s, const std::string& text);

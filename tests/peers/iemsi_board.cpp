@@ -13,8 +13,9 @@
 // packet too; --nak-all refuses every packet, for as long as the caller sends them.
 // --lower-crc writes the ISI's length and CRC in lower-case hex. --drop-mid-isi hangs up
 // halfway through its ISI. The report file gets what arrived: "ICI ok"/"ICI bad", the
-// name, whether the password matched (never the password itself), the terminal field,
-// "ACK n", "chat ended"; with --nak-all "password=ok" or "password=wrong" for every packet.
+// name, whether the password matched ("ok", "wrong", or "none" for an empty field; never
+// the password itself), the terminal field, "ACK n", "chat ended"; with --nak-all
+// "password=ok" or "password=wrong" for every packet.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -219,7 +220,9 @@ int Serve(const Options& o) {
     }
     if (f.size() >= 8) {
       Report("name=" + f[0]);
-      Report(std::string("password=") + (f[5] == o.password ? "ok" : "wrong"));
+      Report(std::string("password=") + (f[5].empty()         ? "none"
+                                         : f[5] == o.password ? "ok"
+                                                              : "wrong"));
       Report("terminal=" + f[7]);
     }
     const std::string isi = IsiPacket(o.lowerCrc);

@@ -97,5 +97,35 @@ TEST(TextMode, ApplyScreenSettings) {
   EXPECT_FALSE(console.checkSnow);
 }
 
+// 50 lines on a host terminal of fewer rows would show only the notice: 25 are used and
+// the reason is there for the status line. A host that grows gets the 50 lines.
+TEST(TextMode, FiftyLinesNeedFiftyHostRows) {
+  Video video;
+  TextConsole console(video);
+  ScreenSetup setup(video, console);
+  video.SetHostSize(80, 25);
+  setup.SetTextMode(true);
+  EXPECT_EQ(video.Rows(), 25);
+  EXPECT_TRUE(setup.WantsFiftyLines());
+  EXPECT_EQ(setup.LinesNote(), "50 lines need 50 rows");
+  EXPECT_FALSE(setup.FitToHost());  // nothing changed
+  video.SetHostSize(100, 60);
+  EXPECT_TRUE(setup.FitToHost());
+  EXPECT_EQ(video.Rows(), 50);
+  EXPECT_EQ(setup.LinesNote(), "");
+  video.SetHostSize(80, 49);
+  EXPECT_TRUE(setup.FitToHost());
+  EXPECT_EQ(video.Rows(), 25);
+  setup.SetTextMode(false);
+  EXPECT_EQ(setup.LinesNote(), "");
+  EXPECT_FALSE(setup.FitToHost());
+  // Without a host terminal (tests, no display) every size fits.
+  Video bare;
+  TextConsole bareConsole(bare);
+  ScreenSetup bareSetup(bare, bareConsole);
+  bareSetup.SetTextMode(true);
+  EXPECT_EQ(bare.Rows(), 50);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -99,6 +99,14 @@ struct Env : ScreenEnv {
     fp.keyboard.Type("\r");
     return dialer->Dial(true);
   }
+  // At the first wait that finds text on the screen: keeps the screen, then types.
+  void When(const char* text, std::string& screen, const char* keys) {
+    idle.steps.push_back([this, text, &screen, keys] {
+      if (fp.video.Dump().find(text) == std::string::npos) return When(text, screen, keys);
+      screen = fp.video.Dump();
+      fp.keyboard.Type(keys);
+    });
+  }
   std::string Log() const {
     std::ifstream f(dir + "Quillon.log", std::ios::binary);
     std::stringstream s;
@@ -322,6 +330,60 @@ TEST(Dialer, AlreadyConnectedAsksAndKeepsTheCurrentEntryOnNo) {
   EXPECT_FALSE(e.dialer->Dial(true));
   EXPECT_TRUE(e.line.dials.empty());
   EXPECT_EQ(e.current.Name.str(), "Where I am");
+}
+
+TEST(Dialer, TheProgramsInADialString) {
+  using Programs = std::vector<std::string>;
+  const std::pair<const char*, Programs> cases[] = {
+      {"ATDPbbs.example.org\r", {}},
+      {"ATDPexec:door --node 2\r", {"door --node 2"}},
+      {"ATDT EXEC:Door\r", {"Door"}},
+      {"ATDPx\rATDTexec:sh\r", {"sh"}},  // a second command behind the first
+      {"ATDPexec:a\rATDPexec:b\r", {"a", "b"}},
+      {"ATDPexec:\r", {"(nothing)"}},
+  };
+  for (const auto& [dial, programs] : cases)
+    EXPECT_EQ(ProgramsInDialString(dial), programs) << dial;
+}
+
+// A number from the phonebook that runs a program shows it and asks, once a run; no
+// leaves the modem alone. Dialled by hand, nothing is asked.
+TEST(Dialer, AProgramFromThePhonebookIsShownAndAskedAboutOnce) {
+  Env e;
+  e.Board(0, "exec:door --node 2");
+  std::string question;
+  e.fp.keyboard.Type("\r");
+  e.When("Run this program?", question, "N");
+  EXPECT_FALSE(e.dialer->Dial(true));
+  EXPECT_TRUE(e.line.dials.empty());
+  EXPECT_NE(question.find("(Run a program?)"), std::string::npos) << question;
+  EXPECT_NE(question.find(" This phonebook entry runs a program on this computer:"),
+            std::string::npos)
+      << question;
+  EXPECT_NE(question.find(" door --node 2 "), std::string::npos) << question;
+  EXPECT_NE(question.find("Run this program?"), std::string::npos) << question;
+  EXPECT_EQ(e.Log().find("START: "), std::string::npos);
+
+  e.line.answers = {"CONNECT 2400\r\n"};
+  e.fp.keyboard.Type("\rY");
+  e.dialer->Dial(true);
+  EXPECT_EQ(e.line.dials, std::vector<std::string>{"ATDPexec:door --node 2"});
+  EXPECT_TRUE(e.dialer->callMade);
+
+  // Agreed once, the same command line runs without a question.
+  e.fp.fossil.carrier = false;
+  e.line.answers = {"CONNECT 2400\r\n"};
+  e.fp.keyboard.Type("\r");
+  e.dialer->Dial(true);
+  EXPECT_EQ(e.line.dials.size(), 2u);
+  EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
+
+  // Typed by hand at Alt-M: the user's own command, not asked about.
+  Env m;
+  m.line.answers = {"CONNECT 2400\r\n"};
+  m.fp.keyboard.Type("exec:other\r");
+  m.dialer->Dial(false);
+  EXPECT_EQ(m.line.dials, std::vector<std::string>{"ATDPexec:other"});
 }
 
 }  // namespace

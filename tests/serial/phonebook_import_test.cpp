@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "config/config_record.h"
+#include "platform/dos.h"
 #include "serial/phonebook.h"
 
 namespace quillon {
@@ -108,6 +110,82 @@ TEST(PhonebookImport, LongAddressesGetAnAliasAndAFullPhonebookStops) {
   EXPECT_EQ(twice.present, 1);
   EXPECT_EQ(twice.added, 1);  // only the one that did not fit before
   EXPECT_EQ(again.entries[0].Number.str(), "second.example.org");
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// Ten thousand boards whose addresses all need an alias, in one list: each is checked
+// against the phonebook and the aliases without reading the alias text again.
+TEST(PhonebookImport, TenThousandLongAddressesAreImportedInOnePass) {
+  std::string list;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string n = std::to_string(i);
+    list += "[Board " + n + "]\nAddress=board-number-" + n + ".example.org\nPort=2323\n";
+  }
+  list += "[Again]\nAddress=board-number-7.example.org\nPort=2323\n";
+  std::string aliases;
+  for (int i = 0; i < 2000; ++i) aliases += "old-" + std::to_string(i) + "  old.example.org\n";
+  PhonebookImage image{};
+  const ImportResult r = ImportDialingList(list, image, Defaults(), aliases);
+  EXPECT_EQ(r.added, kPhonebookEntries);
+  EXPECT_EQ(r.notAdded, 10000 - kPhonebookEntries);
+  EXPECT_EQ(r.present, 1);  // "Again" is board 7, added first
+  EXPECT_EQ(image.entries[7].Number.str(), "bbs-board7");
+  EXPECT_EQ(image.entries[255].Number.str(), "bbs-board255");
+  EXPECT_NE(r.newAliases.find("bbs-board255  board-number-255.example.org:2323\n"),
+            std::string::npos);
+}
+
+// What the list holds is printed with its control characters made visible: a name or an
+// address cannot set the terminal's title or move its cursor.
+TEST(PhonebookImport, ControlCharactersOfTheListArePrintedVisibly) {
+  const fs::path dir = fs::temp_directory_path() / ("quillon-import-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string home = dir.string() + "/";
+  std::ofstream(home + "list.ini", std::ios::binary)
+      << "[Evil\x1b]0;X\x07 Board]\nAddress=bbs.example.org\n"
+         "[Bad \x1b[2J]\nAddress=a\x1b[Hb.example.org\n"
+         "[C1 \xC2\x9B"
+         "31m]\nAddress=c1.example.org\n"
+         "[Caf\xC3\xA9 \x7F\xFF]\nAddress=cafe.example.org\n";
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(RunImportList(Dos{}, home, home + "list.ini", out, err), 0);
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(out);
+  std::fclose(err);
+  fs::remove_all(dir);
+  for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 || c == '\n') << int{c} << "\n" << text;
+  EXPECT_NE(text.find("Added    Evil^[]0;X^G Board"), std::string::npos) << text;
+  EXPECT_NE(text.find("the address \"a^[[Hb.example.org\" is no host name"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("C1 M-^[31m"), std::string::npos) << text;
+  EXPECT_NE(text.find("Caf\xC3\xA9 ^?M-^?"), std::string::npos) << text;
+}
+
+// An alias file of the read limit or more was read in part: it is not written back with
+// the new aliases (that would lose its rest), and nothing is added.
+TEST(PhonebookImport, AnAliasFileTooBigToReadWholeIsLeftAlone) {
+  const fs::path dir = fs::temp_directory_path() / ("quillon-alias-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string home = dir.string() + "/";
+  const std::string big(kAliasFileLimit + 10, '#');
+  std::ofstream(home + "Quillon.alias", std::ios::binary) << big;
+  std::ofstream(home + "list.ini") << "[Long]\nAddress=a-very-long-host-name.example.org\n";
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(RunImportList(Dos{}, home, home + "list.ini", out, err), 1);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(fs::file_size(home + "Quillon.alias"), big.size());
+  EXPECT_FALSE(fs::exists(home + "Quillon.DIR"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -383,3 +383,124 @@ TEST(PhonebookScreen, RemoveClearsTheEntryAndSortKeepsTheCursor) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// An unused entry shows no tag, so it takes none, and the queue never stops on one.
+TEST(PhonebookQueue, UnusedEntriesCannotBeTaggedAndAreSkipped) {
+  Env e;
+  e.pb->LoadPhonebook(e.File());
+  e.pb->image.entries[1].Name = "One";
+  e.fp.keyboard.Type(" ");  // on entry 0, unused
+  e.fp.keyboard.Extended(scan::Down);
+  e.fp.keyboard.Type(" \x1b");
+  PhonebookEntry got;
+  EXPECT_FALSE(e.pb->PhonebookScreen(got));
+  EXPECT_FALSE(e.pb->image.entries[0].Tagged.get());
+  EXPECT_TRUE(e.pb->image.entries[1].Tagged.get());
+  // A tag left on an entry that was emptied since (a file written by another program).
+  e.pb->image.entries[7].Tagged = true;
+  e.pb->cursor = 1;
+  e.pb->NextQueuedEntry(got);
+  EXPECT_EQ(e.pb->cursor, 1);
+  EXPECT_EQ(got.Name.str(), "One");
+}
+
+// A new phonebook's entries are 8N1 whatever the configured line setting is.
+TEST(PhonebookFile, ANewPhonebookIsEightNOne) {
+  Env e;
+  e.config.rec().Is8N1 = false;
+  e.pb->LoadPhonebook(e.File());
+  for (const PhonebookEntry& entry : e.pb->image.entries) ASSERT_TRUE(entry.Is8N1.get());
+  EXPECT_TRUE(DemoBoardEntry(e.config.rec()).Is8N1.get());
+  // An entry made in the editor still takes the configured setting.
+  EXPECT_FALSE(NewEntry(e.config.rec()).Is8N1.get());
+}
+
+// A key file whose name does not fit the 8 characters is refused, not cut.
+TEST(PhonebookEditor, AKeyFileNameTooLongIsRefused) {
+  Env e;
+  e.Write("LONGERNAME.KEY", "");
+  e.pb->LoadPhonebook(e.File());
+  e.pb->image.entries[0].Name = "Board";
+  e.pb->image.entries[0].KeyFile = "OLD";
+  std::string screen;
+  e.fp.keyboard.Type("E");
+  e.fp.keyboard.Extended(scan::PgDn);
+  e.fp.keyboard.Extended(scan::Up);  // Keyboard def.
+  e.fp.keyboard.Type("\r\r");
+  e.At(screen, "x\x1b\x1b");
+  PhonebookEntry got;
+  EXPECT_FALSE(e.pb->PhonebookScreen(got));
+  EXPECT_NE(screen.find("A key file name may have at most 8 characters before the dot."),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(e.pb->image.entries[0].KeyFile.str(), "OLD");
+}
+
+// A number longer than its 20 characters goes into the alias file under a short name; the
+// list and the editor show the address.
+TEST(PhonebookEditor, ALongAddressGetsAnAlias) {
+  Env e;
+  e.Write("Quillon.alias", "# mine\nbbs-myboard  other.example.org:23");
+  e.pb->LoadPhonebook(e.File());
+  std::string list;
+  e.fp.keyboard.Type("E\rMy Board\r\rssh:user@127.0.0.1:6422\r\x1b");
+  e.At(list, "\x1b");
+  PhonebookEntry got;
+  EXPECT_FALSE(e.pb->PhonebookScreen(got));
+  const PhonebookEntry& entry = e.pb->image.entries[0];
+  EXPECT_EQ(entry.Number.str(), "bbs-myboard-2");
+  EXPECT_EQ(e.Read("Quillon.alias"),
+            "# mine\nbbs-myboard  other.example.org:23\nbbs-myboard-2  ssh:user@127.0.0.1:6422\n");
+  EXPECT_NE(list.find("  0 My Board             ssh:user@127.0.0.1:6"), std::string::npos) << list;
+
+  // Something long that is no address stays out.
+  std::string box;
+  e.fp.keyboard.Type("E\r\r\rexec:some program with words\r");
+  e.At(box, "x\x1b\x1b");
+  EXPECT_FALSE(e.pb->PhonebookScreen(got));
+  EXPECT_NE(box.find("Only an address can be longer than 20 characters."), std::string::npos)
+      << box;
+  EXPECT_EQ(entry.Number.str(), "bbs-myboard-2");
+}
+
+// F finds the next entry holding a text in its name or number, from the cursor on.
+TEST(PhonebookScreen, FindMovesToTheNextMatch) {
+  Env e;
+  e.pb->LoadPhonebook(e.File());
+  e.pb->image.entries[3].Name = "Alpha BBS";
+  e.pb->image.entries[40].Name = "Other";
+  e.pb->image.entries[40].Number = "alpha.example.org";
+  e.pb->image.entries[90].Name = "Beta";
+  struct Case {
+    int from;
+    const char* find;
+    int to;
+    bool box;
+  } cases[] = {{0, "alpha", 3, false},
+               {3, "ALPHA", 40, false},
+               {40, "alpha", 3, false},  // round to the start
+               {5, "gamma", 5, true}};
+  for (const Case& c : cases) {
+    e.pb->cursor = static_cast<std::uint16_t>(c.from);
+    std::string screen;
+    e.fp.keyboard.Type("f");
+    e.fp.keyboard.Type(c.find);
+    e.fp.keyboard.Type("\r");
+    if (c.box) {
+      e.At(screen, "x\x1b");
+    } else {
+      e.fp.keyboard.Type("\x1b");
+    }
+    PhonebookEntry got;
+    EXPECT_FALSE(e.pb->PhonebookScreen(got));
+    EXPECT_EQ(e.pb->cursor, c.to) << c.find;
+    EXPECT_EQ(screen.find("No entry has that in its name or number.") != std::string::npos, c.box)
+        << screen;
+  }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -35,15 +35,11 @@ bool ParsePort(const std::string& s, int& port) {
   return true;
 }
 
-// The whole of both, a NUL byte included: a C-string comparison would stop there, so
-// "home" would find the line of "home<NUL>x".
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+// The whole of the text, a NUL byte included, so "home" never finds the line of
+// "home<NUL>x".
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix, std::size_t n) {
@@ -97,18 +93,30 @@ bool IsPhoneNumber(const std::string& s) {
 }
 
 std::string LookupAlias(const std::string& aliasText, const std::string& number) {
-  const bool phone = IsPhoneNumber(number);
-  const std::string want = phone ? Digits(number) : number;
+  return AliasTable(aliasText).Lookup(number);
+}
+
+AliasTable::AliasTable(const std::string& aliasText) {
   std::istringstream in(aliasText);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string key, target;
     if (!(words >> key) || key[0] == '#' || key[0] == ';' || !(words >> target)) continue;
-    const bool match = phone ? IsPhoneNumber(key) && Digits(key) == want : EqualNoCase(key, want);
-    if (match) return target;
+    Add(key, target);
   }
-  return {};
+}
+
+void AliasTable::Add(const std::string& number, const std::string& target) {
+  if (IsPhoneNumber(number)) byDigits_.emplace(Digits(number), target);
+  byName_.emplace(Lower(number), target);
+}
+
+std::string AliasTable::Lookup(const std::string& number) const {
+  const bool phone = IsPhoneNumber(number);
+  const auto& table = phone ? byDigits_ : byName_;
+  const auto at = table.find(phone ? Digits(number) : Lower(number));
+  return at == table.end() ? std::string() : at->second;
 }
 
 bool ParseDialTarget(const std::string& s, DialTarget& out) {
@@ -201,8 +209,8 @@ std::string ReadAliasFile(const std::string& programDir) {
   }
   closedir(d);
   if (name.empty()) return {};
-  // What lies beyond 1 MiB is not read.
-  return ReadRegularFile(dir + (dir.back() == '/' ? "" : "/") + name, 1 << 20).data;
+  // What lies beyond the limit is not read.
+  return ReadRegularFile(dir + (dir.back() == '/' ? "" : "/") + name, kAliasFileLimit).data;
 }
 
 }  // namespace quillon

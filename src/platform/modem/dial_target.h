@@ -2,7 +2,9 @@
 // numbers are looked up in the alias file.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -24,6 +26,21 @@ bool IsPhoneNumber(const std::string& s);
 // Looks `number` up in the text of an alias file: lines "number target", "#" or ";" start
 // comments. Phone numbers match by their digits. Empty when there is no such line.
 std::string LookupAlias(const std::string& aliasText, const std::string& number);
+
+// The lines of an alias file taken apart once, for many look-ups (LookupAlias reads the
+// whole text each time). The first line of a number counts, as in LookupAlias.
+class AliasTable {
+ public:
+  AliasTable() = default;
+  explicit AliasTable(const std::string& aliasText);
+  std::string Lookup(const std::string& number) const;
+  // A line added to the file after the text given to the constructor.
+  void Add(const std::string& number, const std::string& target);
+
+ private:
+  std::unordered_map<std::string, std::string> byName_;    // numbers in lower case
+  std::unordered_map<std::string, std::string> byDigits_;  // phone numbers by their digits
+};
 // "host", "host:port", "[v6]:port", "raw:host:port", "telnet:host", "ssh:user@host[:port]".
 bool ParseDialTarget(const std::string& s, DialTarget& out);
 
@@ -39,7 +56,9 @@ std::string DemoBoardPath();
 // name found on PATH.
 bool ProgramExists(const std::string& program);
 
-// Reads the alias file of the program directory, found without regard to case.
+// Reads the alias file of the program directory, found without regard to case, up to
+// kAliasFileLimit bytes (a text of that size may have been cut: never write it back).
+inline constexpr std::size_t kAliasFileLimit = 1 << 20;
 std::string ReadAliasFile(const std::string& programDir);
 
 }  // namespace quillon

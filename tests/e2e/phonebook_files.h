@@ -1,0 +1,48 @@
+// Phonebook entries as end-to-end tests put them into a home, as files or typed into the
+// entry editor.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+#include "serial/phonebook_entry.h"
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+
+// An entry in use with the usual settings: 2400 8N1, Predial 1, IEMSI record 1, ANSI BBS.
+inline PhonebookEntry TestEntry(const std::string& name, const std::string& number) {
+  PhonebookEntry e{};
+  e.Name = name;
+  e.Number = number;
+  e.Speed = 2400;
+  e.Is8N1 = true;
+  e.Prefix = 1;
+  e.IemsiNumber = 1;
+  e.Terminal = 3;
+  return e;
+}
+
+// A record image written as a file (Quillon.DIR, Quillon.EMS).
+inline void WriteImageFile(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
+}
+
+// In a running program: the phonebook (Alt-D), E on the entry at the cursor, its name and
+// number typed, each ended with Enter; the editor stays open. False when it did not open.
+inline bool TypeNewEntry(TmuxSession& s, const std::string& name, const std::string& number) {
+  s.Key("M-d");
+  if (!s.WaitFor("(Phonebook)")) return false;
+  s.Type("e");
+  if (!s.WaitFor("Press [ESC] to leave..")) return false;
+  s.Key("Enter");
+  s.Type(name);
+  s.Key("Enter");
+  s.Key("Enter");
+  s.Type(number);
+  s.Key("Enter");
+  return true;
+}
+
+}  // namespace quillon::e2e
