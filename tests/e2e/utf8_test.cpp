@@ -1,0 +1,118 @@
+// A UTF-8 call as a new user makes one: a phonebook entry set to UTF-8 in the editor, dialled
+// to the system's sshd on 127.0.0.1, whose shell prints accented text, box drawing and a
+// wide character and reads what is typed; then the same call switched to CP437 with Alt-8.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "temp_dir.h"
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+int Rows(const std::string& screen, const std::string& line) {
+  std::istringstream in(screen);
+  int n = 0;
+  for (std::string row; std::getline(in, row);) n += row == line;
+  return n;
+}
+
+// The printf the host runs: "café ┌─┐ 中|" in UTF-8, written in octal so that the command
+// line itself is plain ASCII.
+const char* const kPrintf =
+    "printf 'caf\\303\\251 \\342\\224\\214\\342\\224\\200\\342\\224\\220 \\344\\270\\255|\\n'\r";
+
+TEST(Utf8, AnEntrySetToUtf8OverSsh) {
+  if (access("/usr/sbin/sshd", X_OK) != 0 || std::system("command -v ssh-keygen >/dev/null") != 0)
+    GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
+  const TempDir tmp("utf8-ssh");
+  const std::string dir = tmp.path.parent_path().string();
+  if (geteuid() == 0) mkdir("/run/sshd", 0755);  // sshd as root wants it
+  ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host && ssh-keygen -q " +
+                         "-t ed25519 -N '' -f " + dir + "/id && cp " + dir + "/id.pub " + dir +
+                         "/authorized_keys")
+                            .c_str()),
+            0);
+  std::ofstream(dir + "/sshd_config")
+      << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
+      << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
+      << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
+      << "ForceCommand /bin/sh\n";
+  std::ofstream(dir + "/ssh_config") << "IdentityFile " << dir << "/id\nStrictHostKeyChecking no\n"
+                                     << "UserKnownHostsFile " << dir << "/known_hosts\n"
+                                     << "LogLevel ERROR\n";
+  mkdir((dir + "/bin").c_str(), 0755);
+  std::ofstream(dir + "/bin/ssh") << "#!/bin/sh\nexec /usr/bin/ssh -F " << dir
+                                  << "/ssh_config \"$@\"\n";
+  chmod((dir + "/bin/ssh").c_str(), 0755);
+
+  SessionOptions o;
+  o.args = {"/O"};
+  o.env["PATH"] = dir + "/bin:" + std::getenv("PATH");
+  TmuxSession s(o);
+  InetdPeer sshd(s.home(), {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"});
+  ASSERT_GT(sshd.port(), 0);
+  const passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  // The entry's number is a telephone number; the alias file names the host.
+  std::ofstream(s.home() + "Quillon.alias")
+      << "555-0188 ssh:" << me->pw_name << "@127.0.0.1:" << sshd.port() << "\n";
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+
+  // A new entry below the demo board: name, number, and the last field set to UTF-8.
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
+  s.Key("Down");
+  s.Type("E");
+  ASSERT_TRUE(s.WaitFor("(Dial entry)")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Charset       : CP437")) << s.Screen();
+  s.Type("\rUnix host\r\r555-0188\r");
+  ASSERT_TRUE(s.WaitFor("Phone         : 555-0188")) << s.Screen();
+  s.Key("PageDown");
+  s.Type(" ");
+  ASSERT_TRUE(s.WaitFor("Charset       : UTF-8")) << s.Screen();
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(Dial entry)") == std::string::npos; }))
+      << s.Screen();
+  s.Type("\r");  // dials it
+  ASSERT_TRUE(s.WaitFor("\xE2\x94\x82 UTF-8 \xE2\x94\x82 Unix host", 20000)) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
+      << s.Screen();
+
+  // What the host prints is drawn glyph by glyph, the wide character in two columns.
+  s.Type(kPrintf);
+  const std::string utf8Row =
+      "caf\xC3\xA9 \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xE2\x96\xA0\xE2\x96\xA0|";
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), utf8Row) == 1; })) << s.Screen();
+  // A typed é leaves as UTF-8 (the host sees C3 A9) and comes back as é.
+  s.Type("echo \xC3\xA9t\xC3\xA9; echo \xC3\xA9 | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "\xC3\xA9t\xC3\xA9") == 1; }))
+      << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " c3 a9 0a") == 1; })) << s.Screen();
+
+  // Alt-8 switches the call to CP437: the status line says no more, and everything is as
+  // on any CP437 call, the host's UTF-8 shown byte by byte and a typed é sent as 82.
+  s.Key("M-8");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find(" UTF-8 ") == std::string::npos; }))
+      << s.Screen();
+  s.Type("clear\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), utf8Row) == 0; })) << s.Screen();
+  s.Type(kPrintf);
+  const std::string cp437Row =
+      "caf\xE2\x94\x9C\xE2\x8C\x90 \xCE\x93\xC3\xB6\xC3\xAE\xCE\x93\xC3\xB6\xC3\x87\xCE\x93\xC3\xB6"
+      "\xC3\x89 \xCE\xA3\xE2\x95\x95\xC2\xA1|";
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), cp437Row) == 1; })) << s.Screen();
+  s.Type("echo \xC3\xA9 | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 82 0a") == 1; })) << s.Screen();
+  s.Type("exit\r");
+  ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+}
+
+}  // namespace
+}  // namespace quillon::e2e
