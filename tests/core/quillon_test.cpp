@@ -38,15 +38,27 @@ struct Loop {
   Quillon q;
 };
 
+// On a UTF-8 call too: there a key pressed in the middle of a block stops it only between
+// two characters, so that nothing is lost or doubled.
 TEST(MainLoop, ReceivedBytesAppearAndTypedKeysGoOut) {
-  Loop l;
-  ASSERT_EQ(l.Start(), -1);
-  l.fake.fossil.carrier = true;
-  l.fake.fossil.Say("Hello board");
-  l.fake.keyboard.Type("hi\r");
-  l.Drain();
-  EXPECT_EQ(l.fake.video.RowText(0).substr(0, 11), "Hello board");
-  EXPECT_EQ(l.fake.fossil.sent(), "hi\r");
+  const struct {
+    bool utf8;
+    std::string said, shown;
+  } cases[] = {
+      {false, "Hello board", "Hello board"},
+      {true, "\xE4\xB8\xAD\xC3\xA9\xE2\x94\x8C!", "\xFE\xFE\x82\xDA! "},
+  };
+  for (const auto& c : cases) {
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    l.q.session().utf8 = c.utf8;
+    l.fake.fossil.carrier = true;
+    l.fake.fossil.Say(c.said);
+    l.fake.keyboard.Type("hi\r");
+    l.Drain();
+    EXPECT_EQ(l.fake.video.RowText(0).substr(0, c.shown.size()), c.shown) << c.utf8;
+    EXPECT_EQ(l.fake.fossil.sent(), "hi\r") << c.utf8;
+  }
 }
 
 TEST(MainLoop, TildeIsAPauseNotAByte) {
@@ -104,26 +116,29 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
 }
 
 TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
-  Loop l;
-  ASSERT_EQ(l.Start(), -1);
-  ProtocolDef& zmodem = l.q.config().block.protocols[0];
-  zmodem.MenuName = "~Zmodem";
-  zmodem.AutoDetect = "**^XB00";
-  l.q.menus().BuildProtocolMenus(true);
-  int slot = 0;
-  std::size_t unread = 0;
-  l.q.pending().startDownload = [&](int s) {
-    slot = s;
-    unread = l.fake.fossil.Unread();
-  };
-  l.fake.fossil.carrier = true;
-  l.fake.fossil.Say(
-      "rz\r**\x18"
-      "B00000000rest");
-  l.Drain();
-  EXPECT_EQ(slot, 1);
-  // The driver reads the line from the byte after the start string on.
-  EXPECT_EQ(unread, 10u);
+  for (const bool utf8 : {false, true}) {  // a UTF-8 call too, with UTF-8 around it
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    ProtocolDef& zmodem = l.q.config().block.protocols[0];
+    zmodem.MenuName = "~Zmodem";
+    zmodem.AutoDetect = "**^XB00";
+    l.q.menus().BuildProtocolMenus(true);
+    int slot = 0;
+    std::size_t unread = 0;
+    l.q.pending().startDownload = [&](int s) {
+      slot = s;
+      unread = l.fake.fossil.Unread();
+    };
+    l.q.session().utf8 = utf8;
+    l.fake.fossil.carrier = true;
+    l.fake.fossil.Say(
+        "\xC3\xA9 rz\r**\x18"
+        "B00000000r\xC3\xA9st");
+    l.Drain();
+    EXPECT_EQ(slot, 1) << utf8;
+    // The driver reads the line from the byte after the start string on.
+    EXPECT_EQ(unread, 11u) << utf8;
+  }
 }
 
 // The hooks reach the transfers: a start string runs the slot's driver on the line, and a
@@ -482,32 +497,6 @@ TEST(Utf8Call, ReceivedTextIsDecodedAndTypedTextEncoded) {
   l.fake.fossil.Say("\xC3\xA9");
   l.Drain();
   EXPECT_EQ(l.fake.video.RowText(1).substr(0, 2), "\xC3\xA9");
-}
-
-// Bytes are taken only a whole character at a time: a key pressed in the middle of a block
-// loses nothing, and a download's start string leaves the bytes after it on the line.
-TEST(Utf8Call, ABurstStopsBetweenCharacters) {
-  Loop l;
-  ASSERT_EQ(l.Start(), -1);
-  ProtocolDef& zmodem = l.q.config().block.protocols[0];
-  zmodem.MenuName = "~Zmodem";
-  zmodem.AutoDetect = "**^XB00";
-  l.q.menus().BuildProtocolMenus(true);
-  std::size_t unread = 0;
-  l.q.pending().startDownload = [&](int) { unread = l.fake.fossil.Unread(); };
-  l.q.commands().DispatchCommand(cmd::SwitchCharset);
-  l.fake.fossil.carrier = true;
-  l.fake.fossil.Say("\xE4\xB8\xAD\xC3\xA9\xE2\x94\x8C!");
-  l.fake.keyboard.Type("k");
-  l.Drain();
-  EXPECT_EQ(l.fake.video.RowText(0).substr(0, 6), "\xFE\xFE\x82\xDA! ");
-  EXPECT_EQ(l.fake.fossil.sent(), "k");
-
-  l.fake.fossil.Say(
-      "\r\n\xC3\xA9 rz\r**\x18"
-      "B00000000\xC3\xA9st");
-  l.Drain();
-  EXPECT_EQ(unread, 10u);
 }
 
 }  // namespace

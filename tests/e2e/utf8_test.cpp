@@ -3,25 +3,14 @@
 // wide character and reads what is typed; then the same call switched to CP437 with Alt-8.
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
-#include "temp_dir.h"
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
 namespace {
-
-int Rows(const std::string& screen, const std::string& line) {
-  std::istringstream in(screen);
-  int n = 0;
-  for (std::string row; std::getline(in, row);) n += row == line;
-  return n;
-}
 
 // The printf the host runs: "café ┌─┐ 中|" in UTF-8, written in octal so that the command
 // line itself is plain ASCII.
@@ -29,34 +18,15 @@ const char* const kPrintf =
     "printf 'caf\\303\\251 \\342\\224\\214\\342\\224\\200\\342\\224\\220 \\344\\270\\255|\\n'\r";
 
 TEST(Utf8, AnEntrySetToUtf8OverSsh) {
-  if (access("/usr/sbin/sshd", X_OK) != 0 || std::system("command -v ssh-keygen >/dev/null") != 0)
+  if (!SshSetup::Available())
     GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
-  const TempDir tmp("utf8-ssh");
-  const std::string dir = tmp.path.parent_path().string();
-  if (geteuid() == 0) mkdir("/run/sshd", 0755);  // sshd as root wants it
-  ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host && ssh-keygen -q " +
-                         "-t ed25519 -N '' -f " + dir + "/id && cp " + dir + "/id.pub " + dir +
-                         "/authorized_keys")
-                            .c_str()),
-            0);
-  std::ofstream(dir + "/sshd_config")
-      << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
-      << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
-      << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
-      << "ForceCommand /bin/sh\n";
-  std::ofstream(dir + "/ssh_config") << "IdentityFile " << dir << "/id\nStrictHostKeyChecking no\n"
-                                     << "UserKnownHostsFile " << dir << "/known_hosts\n"
-                                     << "LogLevel ERROR\n";
-  mkdir((dir + "/bin").c_str(), 0755);
-  std::ofstream(dir + "/bin/ssh") << "#!/bin/sh\nexec /usr/bin/ssh -F " << dir
-                                  << "/ssh_config \"$@\"\n";
-  chmod((dir + "/bin/ssh").c_str(), 0755);
-
+  const SshSetup ssh(false);
+  ASSERT_TRUE(ssh.ok);
   SessionOptions o;
   o.args = {"/O"};
-  o.env["PATH"] = dir + "/bin:" + std::getenv("PATH");
+  o.env["PATH"] = ssh.path;
   TmuxSession s(o);
-  InetdPeer sshd(s.home(), {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"});
+  InetdPeer sshd(s.home(), ssh.sshd);
   ASSERT_GT(sshd.port(), 0);
   const passwd* me = getpwuid(getuid());
   ASSERT_NE(me, nullptr);
