@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -85,6 +86,24 @@ TEST(Utf8Line, CharactersOutsideTheCodePageTakeTheirColumns) {
   for (const auto& c : cases) EXPECT_EQ(Cells(c.in), c.cells) << c.in;
 }
 
+// Real board art sent by a host in UTF-8 (its glyphs encoded, its control bytes as they
+// are) arrives as the very bytes a CP437 board sends, read in blocks of any size.
+TEST(Utf8Line, RealArtInUtf8DecodesToTheBytesOfTheArt) {
+  for (const char* name : {"file.ans", "fseditor2.ans", "zv_iniq-top.ans"}) {
+    const std::string art =
+        ReadFile(std::string(QUILLON_SOURCE_DIR) + "/tests/emulation/art/" + name);
+    ASSERT_GT(art.size(), 1000u) << name;
+    const std::string utf8 = Cp437ToUtf8(art);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      Utf8LineDecoder d;
+      std::vector<std::string> blocks;
+      for (std::size_t at = 0; at < utf8.size(); at += block)
+        blocks.push_back(utf8.substr(at, block));
+      EXPECT_EQ(CellsOf(d, blocks), art) << name << " " << block;
+    }
+  }
+}
+
 TEST(Utf8Line, MalformedSequencesGiveOneReplacementPerPieceAndKeepWhatFollows) {
   const struct {
     std::string in;
@@ -109,7 +128,8 @@ TEST(Utf8Line, MalformedSequencesGiveOneReplacementPerPieceAndKeepWhatFollows) {
 TEST(Utf8Line, ASequenceSplitAtEveryByteDecodesTheSame) {
   const std::string stream =
       "caf\xC3\xA9 \xE2\x94\x8C\xE4\xB8\xAD\xF0\x9F\x98\x80 "
-      "\xE2\x94z\xC0\xAF\xED\xA0\x80" "e\xCC\x81!";
+      "\xE2\x94z\xC0\xAF\xED\xA0\x80"
+      "e\xCC\x81!";
   const std::string whole = Cells(stream);
   for (std::size_t cut = 1; cut < stream.size(); ++cut) {
     Utf8LineDecoder d;
@@ -172,7 +192,8 @@ TEST(Utf8Line, ColumnsFollowTheHostsCount) {
       {U'A', 1},   {0x00E9, 1},  {0x0301, 0}, {0x200B, 0}, {0x4E2D, 2},   {0xAC00, 2},
       {0xFF21, 2}, {0x1F600, 2}, {0x2014, 1}, {0x0085, 0}, {0x10FFFD, 1}, {0x3000, 2},
   };
-  for (const auto& [c, cols] : cases) EXPECT_EQ(CharColumns(c), cols) << std::hex << static_cast<std::uint32_t>(c);
+  for (const auto& [c, cols] : cases)
+    EXPECT_EQ(CharColumns(c), cols) << std::hex << static_cast<std::uint32_t>(c);
 }
 
 }  // namespace
