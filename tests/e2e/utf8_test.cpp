@@ -1,6 +1,7 @@
 // A UTF-8 call as a new user makes one: a phonebook entry set to UTF-8 in the editor, dialled
 // to the system's sshd on 127.0.0.1, whose shell prints accented text, box drawing and a
-// wide character and reads what is typed; then the same call switched to CP437 with Alt-8.
+// wide character and reads what is typed; the call switched to CP437 with Alt-8; then the
+// same entry set back to CP437 and dialled again.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -55,6 +56,13 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
       << s.Screen();
 
+  // The entry went into Quillon.DIR with the dial: byte 85 of entry 1 is 1.
+  const auto charsetByte = [&] {
+    const std::string dirFile = s.ReadHomeFile("Quillon.DIR");
+    return dirFile.size() == 39958 ? dirFile[22 + 156 + 85] : -1;
+  };
+  EXPECT_EQ(charsetByte(), 1);
+
   // What the host prints is drawn glyph by glyph, the wide character in two columns.
   s.Type(kPrintf);
   const std::string utf8Row =
@@ -66,13 +74,32 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
       << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " c3 a9 0a") == 1; })) << s.Screen();
 
-  // Alt-8 switches the call to CP437: the status line says no more, and everything is as
-  // on any CP437 call, the host's UTF-8 shown byte by byte and a typed é sent as 82.
+  // Alt-8 switches the call to CP437, and the status line says so.
   s.Key("M-8");
   ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find(" UTF-8 ") == std::string::npos; }))
       << s.Screen();
-  s.Type("clear\r");
-  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), utf8Row) == 0; })) << s.Screen();
+  s.Type("echo \xC3\xA9 | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 82 0a") == 1; })) << s.Screen();
+  s.Type("exit\r");
+  ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+
+  // The same entry set back to CP437 and dialled again behaves as any CP437 call: the
+  // host's UTF-8 is shown byte by byte, a typed é goes out as 82.
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
+  s.Type("E");
+  ASSERT_TRUE(s.WaitFor("Charset       : UTF-8")) << s.Screen();
+  s.Key("PageDown");
+  s.Type(" ");
+  ASSERT_TRUE(s.WaitFor("Charset       : CP437")) << s.Screen();
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(Dial entry)") == std::string::npos; }))
+      << s.Screen();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitFor("AVATAR/0+ \xE2\x94\x82 Unix host", 20000)) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
+      << s.Screen();
+  EXPECT_EQ(charsetByte(), 0);
   s.Type(kPrintf);
   const std::string cp437Row =
       "caf\xE2\x94\x9C\xE2\x8C\x90 \xCE\x93\xC3\xB6\xC3\xAE\xCE\x93\xC3\xB6\xC3\x87\xCE\x93\xC3\xB6"
