@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0, turn = 0; at < size; ++turn) {
     const std::size_t n = std::min<std::size_t>(1 + (seed + turn) % 13, size - at);
     const auto chars = c.Decode({data + at, n});
-    const std::size_t keep = std::min<std::size_t>(chars.size(), 1 + (seed >> 4) % 3);
+    const std::size_t keep = std::min<std::size_t>(chars.size(), (seed + turn) % 4);
     for (std::size_t i = 0; i < keep; ++i) Append(stopped, chars[i]);
     const std::size_t taken = c.Taken(keep);
     if (taken > n) std::abort();

@@ -223,6 +223,8 @@ void Utf8LineDecoder::EmitBroken(std::uint32_t rawEnd, const std::uint8_t* bytes
 std::span<const LineChar> Utf8LineDecoder::Decode(std::span<const std::uint8_t> raw) {
   chars_.clear();
   blockSize_ = raw.size();
+  std::copy(pending_, pending_ + 4, pendingBefore_);
+  pendingBeforeCount_ = pendingCount_;
   std::size_t i = 0;
   while (i < raw.size()) {
     const std::uint8_t b = raw[i];
@@ -258,9 +260,14 @@ std::span<const LineChar> Utf8LineDecoder::Decode(std::span<const std::uint8_t> 
 
 std::size_t Utf8LineDecoder::Taken(std::size_t chars) {
   if (chars >= chars_.size()) return blockSize_;
+  if (chars == 0) {  // nothing taken: the block comes again as if never seen
+    std::copy(pendingBefore_, pendingBefore_ + 4, pending_);
+    pendingCount_ = pendingBeforeCount_;
+    return 0;
+  }
   // Every character ends with no sequence begun: what follows is decoded again.
   pendingCount_ = 0;
-  return chars == 0 ? 0 : chars_[chars - 1].rawEnd;
+  return chars_[chars - 1].rawEnd;
 }
 
 std::string CaptureAsReceived(std::string_view shown, std::uint8_t cell, const LineChar& c,

@@ -58,6 +58,8 @@ class Utf8LineDecoder {
   std::vector<LineChar> chars_;
   std::uint8_t pending_[4] = {};  // the beginning of a sequence from an earlier block
   int pendingCount_ = 0;
+  std::uint8_t pendingBefore_[4] = {};  // as it was before the last block
+  int pendingBeforeCount_ = 0;
   std::size_t blockSize_ = 0;
 };
 

@@ -164,6 +164,13 @@ TEST(Utf8Line, StoppingEarlyLeavesTheRestOfTheBlockToComeAgain) {
   EXPECT_EQ(d.Taken(1), 3u);
   EXPECT_EQ(CellsOf(d, {"\x98\x80"}), std::string(2, kR));
 
+  // Nothing taken at all: the block, and the sequence begun before it, come again.
+  Utf8LineDecoder f;
+  f.Decode(Bytes("\xE2"));
+  ASSERT_EQ(f.Decode(Bytes("\x94\x8Cz")).size(), 2u);
+  EXPECT_EQ(f.Taken(0), 0u);
+  EXPECT_EQ(CellsOf(f, {"\x94\x8Cz"}), "\xDAz");
+
   // A broken piece before a stop is taken without the byte that broke it.
   Utf8LineDecoder e;
   const auto broken = e.Decode(Bytes("\xE2\x94z"));
