@@ -34,38 +34,34 @@ QUILLON_COM1='exec:$home/board.sh' valgrind --tool=callgrind \
 --callgrind-out-file=$home/callgrind.out $quillon /PORT:1 /O 2>$home/valgrind.err"
 
 screen() { tmux -S "$sock" capture-pane -p; }
-wait_for() {
+# Polls for up to $3 tenths of a second until the text $2 is on the screen ($1 = on) or
+# gone from it ($1 = off).
+until_screen() {
   n=0
-  until screen | grep -q -- "$1"; do
+  while :; do
+    if screen | grep -q -- "$2"; then shown=on; else shown=off; fi
+    [ "$shown" = "$1" ] && return 0
     n=$((n + 1))
-    [ "$n" -le "$2" ] || { echo "timed out waiting for $1" >&2; screen >&2; exit 1; }
-    sleep 0.1
-  done
-}
-wait_gone() {
-  n=0
-  while screen | grep -q -- "$1"; do
-    n=$((n + 1))
-    [ "$n" -le "$2" ] || { echo "$1 stays" >&2; screen >&2; exit 1; }
+    [ "$n" -le "$3" ] || { echo "timed out: $2 $1" >&2; screen >&2; exit 1; }
     sleep 0.1
   done
 }
 
-wait_for "(Term. defaults)" 600
+until_screen on "(Term. defaults)" 600
 tmux -S "$sock" send-keys Escape
-wait_for "Release" 600
+until_screen on "Release" 600
 tmux -S "$sock" send-keys Enter
-wait_gone "Release" 600
+until_screen off "Release" 600
 tmux -S "$sock" send-keys M-t
-wait_for Terminaltypes 600
+until_screen on Terminaltypes 600
 tmux -S "$sock" send-keys -l b
-wait_gone Terminaltypes 600
+until_screen off Terminaltypes 600
 if [ "$mode" = utf8 ]; then
   tmux -S "$sock" send-keys M-8
-  wait_for "UTF-8" 600
+  until_screen on "UTF-8" 600
 fi
 tmux -S "$sock" send-keys Enter  # goes to the line: the board starts
-wait_for "$marker" 6000
+until_screen on "$marker" 6000
 pid=$(pgrep -f "^[^ ]*valgrind[^ ]* --tool=callgrind --callgrind-out-file=$home/" | head -1)
 kill -TERM "$pid"
 n=0

@@ -36,25 +36,33 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
       << "555-0188 ssh:" << me->pw_name << "@127.0.0.1:" << sshd.port() << "\n";
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
+  // In the entry editor: the last field switched from one character set to the other, then
+  // the editor left and the entry dialled, up to the shell's prompt.
+  const auto switchAndDial = [&](const std::string& from, const std::string& to,
+                                 const std::string& status) {
+    ASSERT_TRUE(s.WaitFor("Charset       : " + from)) << s.Screen();
+    s.Key("PageDown");
+    s.Type(" ");
+    ASSERT_TRUE(s.WaitFor("Charset       : " + to)) << s.Screen();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(Dial entry)") == std::string::npos; }))
+        << s.Screen();
+    s.Type("\r");
+    ASSERT_TRUE(s.WaitFor(status, 20000)) << s.Screen();
+    ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
+        << s.Screen();
+  };
+
   // A new entry below the demo board: name, number, and the last field set to UTF-8.
   s.Key("M-d");
   ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
   s.Key("Down");
   s.Type("E");
   ASSERT_TRUE(s.WaitFor("(Dial entry)")) << s.Screen();
-  ASSERT_TRUE(s.WaitFor("Charset       : CP437")) << s.Screen();
   s.Type("\rUnix host\r\r555-0188\r");
   ASSERT_TRUE(s.WaitFor("Phone         : 555-0188")) << s.Screen();
-  s.Key("PageDown");
-  s.Type(" ");
-  ASSERT_TRUE(s.WaitFor("Charset       : UTF-8")) << s.Screen();
-  s.Key("Escape");
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(Dial entry)") == std::string::npos; }))
-      << s.Screen();
-  s.Type("\r");  // dials it
-  ASSERT_TRUE(s.WaitFor("\xE2\x94\x82 UTF-8 \xE2\x94\x82 Unix host", 20000)) << s.Screen();
-  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
-      << s.Screen();
+  ASSERT_NO_FATAL_FAILURE(
+      switchAndDial("CP437", "UTF-8", "\xE2\x94\x82 UTF-8 \xE2\x94\x82 Unix host"));
 
   // The entry went into Quillon.DIR with the dial: byte 85 of entry 1 is 1.
   const auto charsetByte = [&] {
@@ -88,17 +96,7 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
   s.Key("M-d");
   ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
   s.Type("E");
-  ASSERT_TRUE(s.WaitFor("Charset       : UTF-8")) << s.Screen();
-  s.Key("PageDown");
-  s.Type(" ");
-  ASSERT_TRUE(s.WaitFor("Charset       : CP437")) << s.Screen();
-  s.Key("Escape");
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(Dial entry)") == std::string::npos; }))
-      << s.Screen();
-  s.Type("\r");
-  ASSERT_TRUE(s.WaitFor("AVATAR/0+ \xE2\x94\x82 Unix host", 20000)) << s.Screen();
-  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
-      << s.Screen();
+  ASSERT_NO_FATAL_FAILURE(switchAndDial("UTF-8", "CP437", "AVATAR/0+ \xE2\x94\x82 Unix host"));
   EXPECT_EQ(charsetByte(), 0);
   s.Type(kPrintf);
   const std::string cp437Row =
