@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillon::TelnetCodec codec;
   std::vector<std::uint8_t> clean, net;
   codec.Start(size > 0 && (data[0] & 1), net);
+  codec.SetUtf8(size > 0 && (data[0] & 2));  // a UTF-8 call answers CHARSET
   std::size_t at = 0;
   while (at < size) {
     const std::size_t piece = 1 + data[at] % 17;

@@ -56,6 +56,7 @@ inline constexpr Command WipeScreen{403, "~Wipe screen", 'W'};
 inline constexpr Command Directory{404, "~Directory", 'D'};
 inline constexpr Command ReinitModem{405, "~Re-init modem", 'R'};
 inline constexpr Command Scrollback{406, "~Scrollback", 'S'};
+inline constexpr Command SwitchCharset{407, "~UTF-8 / CP437", 'U'};  // the current call's
 
 // Options: the setup dialogs (setupdialog:: numbers are the codes less 500).
 inline constexpr std::uint16_t SetupBase = 500;

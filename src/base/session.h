@@ -29,6 +29,7 @@ struct SessionState {
   std::string lastResult;              // at most 40 characters
   std::string menuKeyName = "      ";  // 6 characters
   bool birthday = false;
+  bool utf8 = false;  // the call's character set: UTF-8 on the line, else CP437
 };
 
 }  // namespace quillon

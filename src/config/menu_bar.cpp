@@ -46,7 +46,7 @@ void MenuBar::BuildMenus() {
 
   DropDown(0, utils);
   AddCommands({cmd::Hangup, cmd::Chat, cmd::WipeScreen, cmd::Directory, cmd::ReinitModem,
-               cmd::Scrollback},
+               cmd::Scrollback, cmd::SwitchCharset},
               utils);
 
   DropDown(0, dial);

@@ -108,6 +108,9 @@ void Commands::DispatchCommand(std::uint16_t code) {
     case cmd::Scrollback:
       if (c_.pending.viewScrollback) c_.pending.viewScrollback();
       break;
+    case cmd::SwitchCharset:
+      s.utf8 = !s.utf8;
+      break;
     case cmd::SetupPaths:
     case cmd::SetupToggles:
     case cmd::SetupTermDefaults:

@@ -5,6 +5,7 @@
 #include "core/info_screens.h"
 #include "core/screen_layout.h"
 #include "core/status_line.h"
+#include "platform/cp437.h"
 #include "screen/field.h"
 #include "screen/scrollback_viewer.h"
 #include "serial/fossil_ops.h"
@@ -60,7 +61,10 @@ Quillon::Quillon(Platform& platform, CommandLine commandLine, std::string progra
   AttachTransfers();
   pending_.dial = [this](bool usePhonebook) { return dialer_.Dial(usePhonebook); };
   pending_.savePhonebook = [this] { SavePhonebook(); };
-  dialer_.terminalChanged = [this] { TellLineAboutTerminal(); };
+  dialer_.terminalChanged = [this] {
+    session_.utf8 = currentEntry_.Utf8();  // a new call starts in its entry's character set
+    TellLineAboutTerminal();
+  };
   dialer_.resetRemoteInfo = [this] { ResetRemoteInfo(iemsi_.remote); };
 }
 
@@ -88,6 +92,9 @@ void Quillon::TellLineAboutTerminal() {
   p_.fossil.SetTerminalInfo(session_.port, TerminalInfo(session_.terminalType).telnetName,
                             p_.video.Rows());
   p_.fossil.SetLocalEcho(session_.port, config_.rec().NoConnectEcho.get());
+  p_.fossil.SetUtf8(session_.port, session_.utf8);
+  if (session_.utf8 != lineUtf8_) utf8In_.Reset();
+  lineUtf8_ = session_.utf8;
 }
 
 // "PORT:n" names COM n; a value that is no number gives port 255, which has no driver.
@@ -283,7 +290,10 @@ bool Quillon::ApplyConfiguration(bool firstTime) {
   return true;
 }
 
-void Quillon::Send(std::string_view s) { SendModemString(p_, session_.port, s); }
+void Quillon::Send(std::string_view s) {
+  if (session_.utf8) return SendModemString(p_, session_.port, Cp437ToUtf8(s));
+  SendModemString(p_, session_.port, s);
+}
 
 void Quillon::CarrierStep() {
   const bool now = p_.fossil.Carrier(session_.port);
@@ -333,6 +343,10 @@ bool Quillon::TakeByte(std::uint8_t ch) {
   if (session_.stripBit8) ch &= 0x7F;
   emu_.EmuPutChar(ch);
   capture_.CaptureAdd(emu_.EmuCaptureText());
+  return WatchByte(ch);
+}
+
+bool Quillon::WatchByte(std::uint8_t ch) {
   action_.captureError = capture_.CaptureTakeError() != 0;
   if (SplitScreenShown(p_.video, session_)) SplitScreenShow(ch);
   if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
@@ -379,10 +393,13 @@ bool Quillon::ReceiveBurst(bool& action) {
   // with the bytes behind it left in the buffer for whoever reads the line next.
   const std::span<const std::uint8_t> burst = p_.fossil.Peek(session_.port);
   if (burst.empty()) {
-    action = TakeByte(p_.fossil.Receive(session_.port));
+    const std::uint8_t b = p_.fossil.Receive(session_.port);
+    if (session_.utf8) return ReceiveUtf8({&b, 1}, false, action);
+    action = TakeByte(b);
     return true;
   }
   const std::size_t n = std::min<std::size_t>(burst.size(), kBurst);
+  if (session_.utf8) return ReceiveUtf8(burst.first(n), true, action);
   for (std::size_t i = 0; i < n; ++i) {
     if (TakeByte(burst[i])) {
       p_.fossil.Consume(session_.port, i + 1);

@@ -19,6 +19,7 @@
 #include "keys/key_table.h"
 #include "platform/platform.h"
 #include "platform/scrollback.h"
+#include "platform/utf8_line.h"
 #include "screen/field.h"
 #include "screen/log.h"
 #include "screen/screen_setup.h"
@@ -117,6 +118,14 @@ class Quillon {
   void CarrierStep();
   // Shows, captures and watches one byte; true when action_ asks for something.
   bool TakeByte(std::uint8_t ch);
+  // The same for a cell of a UTF-8 call: the capture file gets the character as it came.
+  bool TakeCell(std::uint8_t ch, const LineChar& c, bool lastCell);
+  // What TakeByte and TakeCell do once the byte is shown and captured.
+  bool WatchByte(std::uint8_t ch);
+  // A block received on a UTF-8 call, decoded; it stops, like a burst, only between
+  // characters. fromLine: the block is still on the line, and what was taken of it is
+  // consumed there; otherwise it was taken already and goes through whole.
+  bool ReceiveUtf8(std::span<const std::uint8_t> block, bool fromLine, bool& action);
   void RunByteAction();
   void StatusTick();
   // The host terminal grew or shrank past 50 rows: the screen takes the lines that fit.
@@ -178,6 +187,9 @@ class Quillon {
   bool lineOpen_ = false;  // after the FOSSIL test of the start-up
   Phonebook phonebook_;
   Dialer dialer_;
+  // A UTF-8 call's received bytes, and the character set the line was last told.
+  Utf8LineDecoder utf8In_;
+  bool lineUtf8_ = false;
 };
 
 }  // namespace quillon

@@ -36,6 +36,7 @@ void DrawStatusLine(WindowManager& wm, const SessionState& s, std::string_view e
   line += s.eightN1 ? " 8N1 " : " 7E1 ";
   line += std::string(1, kBar) + " ";
   line += std::string(StatusTerminalName(s.terminalType)) + " " + kBar + " ";
+  if (s.utf8) line += std::string("UTF-8 ") + kBar + " ";
   if (s.carrier) line += entryName;
 
   // Written cell by cell: text reaching the last column must not scroll the screen.

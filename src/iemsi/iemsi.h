@@ -15,6 +15,7 @@
 #include "config/config_record.h"
 #include "iemsi/iemsi_packets.h"
 #include "platform/platform.h"
+#include "platform/utf8_line.h"
 #include "screen/log.h"
 #include "screen/utils.h"
 #include "screen/window.h"
@@ -89,6 +90,7 @@ class Iemsi {
   SessionLog& log_;
   ModemControl& modem_;
   TriggerSet& emsi_;
+  Utf8LineDecoder chatIn_;  // what the board types in the chat of a UTF-8 call
 };
 
 }  // namespace quillon

@@ -1,9 +1,10 @@
 // The split-screen IEMSI chat: what the board sends appears raw in the upper area (no
 // emulation, so a bell rings whatever the remote-noise setting says), what the user types
-// is echoed in the lower area and sent as typed. A line that reaches 75 characters has
-// its last word moved to the next line on both sides.
+// is echoed in the lower area and sent as typed (on a UTF-8 call both ways in UTF-8). A
+// line that reaches 75 characters has its last word moved to the next line on both sides.
 #include "emulation/common.h"
 #include "iemsi/iemsi.h"
+#include "platform/cp437.h"
 #include "screen/utils.h"
 
 namespace quillon {
@@ -36,7 +37,10 @@ std::string_view EraseToEol(std::uint8_t terminalType) {
 }  // namespace
 
 void Iemsi::SendAndShow(std::string_view s) {
-  Send(s);
+  if (session_.utf8)
+    Send(Cp437ToUtf8(s));
+  else
+    Send(s);
   p_.console.Write(s);
 }
 
@@ -118,6 +122,7 @@ void Iemsi::IemsiChat(bool remoteStarted) {
   auto remember = [&](Pos& pos) { pos = Pos{con.WhereX(), con.WhereY()}; };
   auto toLocal = [&] { enter(split + 1, rows - 1, localPos); };
   std::string line;
+  chatIn_.Reset();
   toLocal();
 
   bool end = false;
@@ -129,7 +134,12 @@ void Iemsi::IemsiChat(bool remoteStarted) {
       windows_.setup().CursorHide();
       const std::uint8_t ch = p_.fossil.Receive(port);
       enter(2, split - 1, remotePos);
-      TeletypeWrite(con, ch);
+      if (session_.utf8) {
+        for (const LineChar& c : chatIn_.Decode({&ch, 1}))
+          for (int k = 0; k < c.cellCount; ++k) TeletypeWrite(con, c.cells[k]);
+      } else {
+        TeletypeWrite(con, ch);
+      }
       remember(remotePos);
       if (emsi_.TriggerFeed(ch) == emsi::EndChat) {
         Send(kEmsiAck);

@@ -51,6 +51,8 @@ class Fossil {
   // Whether the program shows typed keys itself while there is no carrier, so a modem
   // that echoes commands can leave that to it.
   virtual void SetLocalEcho(int /*port*/, bool /*on*/) {}
+  // The call's character set, for a telnet host that asks for it (CHARSET): UTF-8 or CP437.
+  virtual void SetUtf8(int /*port*/, bool /*on*/) {}
 
   // True when everything sent has left for the line (the status's output-empty bit).
   virtual bool OutputEmpty(int /*port*/) { return true; }

@@ -50,6 +50,8 @@ class PortBackend {
   virtual void SetTerminalInfo(const std::string& /*name*/, int /*rows*/) {}
   // See Fossil::SetLocalEcho.
   virtual void SetLocalEcho(bool /*on*/) {}
+  // See Fossil::SetUtf8.
+  virtual void SetUtf8(bool /*on*/) {}
 };
 
 }  // namespace quillon

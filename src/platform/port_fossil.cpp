@@ -173,6 +173,10 @@ void PortFossil::SetLocalEcho(int port, bool on) {
   if (Port* p = Open(port)) p->backend->SetLocalEcho(on);
 }
 
+void PortFossil::SetUtf8(int port, bool on) {
+  if (Port* p = Open(port)) p->backend->SetUtf8(on);
+}
+
 void PortFossil::PurgeOutput(int port) {
   if (Port* p = Open(port)) p->backend->PurgeOutput();
 }

@@ -56,6 +56,7 @@ class PortFossil final : public Fossil, public PollSource {
   void EndChildLine(int port) override;
   void SetTerminalInfo(int port, const std::string& name, int rows) override;
   void SetLocalEcho(int port, bool on) override;
+  void SetUtf8(int port, bool on) override;
   bool OutputEmpty(int port) override;
   std::span<const std::uint8_t> Peek(int port) override;
   void Consume(int port, std::size_t n) override;

@@ -445,7 +445,7 @@ void Phonebook::EditEntry(int index) {
   if (!wm_.OpenWindow(5, 4, 70, 13, "(Dial entry)", kColourSet, w)) return;
   const ConfigRecord& rec = config_.rec();
   FieldEditor fe(wm_);
-  DialogState d{.FieldCount = 10};
+  DialogState d{.FieldCount = 11};
   constexpr int x = 2;
 
   // A text field: the value is taken over when the line editor accepted it.
@@ -567,6 +567,12 @@ void Phonebook::EditEntry(int index) {
       case 9:
         text(11, "Comments      : ", e.Comment, 50, false);
         break;
+      case 10: {
+        bool utf8 = e.Utf8();
+        fe.ToggleField(x, 12, d, "Charset       : ", utf8, "UTF-8", "CP437");
+        e.Charset = utf8 ? charset::Utf8 : charset::Cp437;
+        break;
+      }
       default:
         break;
     }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "base/byte_image.h"
+#include "platform/utf8_line.h"
 
 namespace quillon {
 
@@ -25,13 +26,16 @@ struct PhonebookEntry {
   LE16 IemsiNumber;           // 1..15: that IEMSI record; 16 or more: no IEMSI
   std::uint8_t Terminal = 0;  // TerminalType 1..8
   PString<11> LastCalled;     // "dd-Mon"
-  std::uint8_t Reserved85 = 0;
+  // The call's character set: charset::Utf8 (1); 0, as older files hold it, or any other
+  // value: CP437. This byte was reserved and always 0.
+  std::uint8_t Charset = 0;
   PString<8> KeyFile;  // without extension; empty: none
   PString<60> Comment;
 
   bool Used() const { return !Name.empty(); }
   // The External terminal type (8) or higher: the line goes to the external terminal.
   bool External() const { return Terminal >= 8; }
+  bool Utf8() const { return Charset == charset::Utf8; }
 };
 
 inline constexpr int kPhonebookEntries = 256;
@@ -62,7 +66,7 @@ static_assert(offsetof(PhonebookEntry, Prefix) == 69);
 static_assert(offsetof(PhonebookEntry, IemsiNumber) == 70);
 static_assert(offsetof(PhonebookEntry, Terminal) == 72);
 static_assert(offsetof(PhonebookEntry, LastCalled) == 73);
-static_assert(offsetof(PhonebookEntry, Reserved85) == 85);
+static_assert(offsetof(PhonebookEntry, Charset) == 85);
 static_assert(offsetof(PhonebookEntry, KeyFile) == 86);
 static_assert(offsetof(PhonebookEntry, Comment) == 95);
 static_assert(offsetof(PhonebookHeader, Password) == 1);

@@ -9,6 +9,7 @@
 #include "fake_platform.h"
 #include "iemsi/iemsi_packets.h"
 #include "isi_text.h"
+#include "platform/cp437.h"
 #include "temp_dir.h"
 
 namespace quillon {
@@ -37,15 +38,27 @@ struct Loop {
   Quillon q;
 };
 
+// On a UTF-8 call too: there a key pressed in the middle of a block stops it only between
+// two characters, so that nothing is lost or doubled.
 TEST(MainLoop, ReceivedBytesAppearAndTypedKeysGoOut) {
-  Loop l;
-  ASSERT_EQ(l.Start(), -1);
-  l.fake.fossil.carrier = true;
-  l.fake.fossil.Say("Hello board");
-  l.fake.keyboard.Type("hi\r");
-  l.Drain();
-  EXPECT_EQ(l.fake.video.RowText(0).substr(0, 11), "Hello board");
-  EXPECT_EQ(l.fake.fossil.sent(), "hi\r");
+  const struct {
+    bool utf8;
+    std::string said, shown;
+  } cases[] = {
+      {false, "Hello board", "Hello board"},
+      {true, "\xE4\xB8\xAD\xC3\xA9\xE2\x94\x8C!", "\xFE\xFE\x82\xDA! "},
+  };
+  for (const auto& c : cases) {
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    l.q.session().utf8 = c.utf8;
+    l.fake.fossil.carrier = true;
+    l.fake.fossil.Say(c.said);
+    l.fake.keyboard.Type("hi\r");
+    l.Drain();
+    EXPECT_EQ(l.fake.video.RowText(0).substr(0, c.shown.size()), c.shown) << c.utf8;
+    EXPECT_EQ(l.fake.fossil.sent(), "hi\r") << c.utf8;
+  }
 }
 
 TEST(MainLoop, TildeIsAPauseNotAByte) {
@@ -103,26 +116,29 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
 }
 
 TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
-  Loop l;
-  ASSERT_EQ(l.Start(), -1);
-  ProtocolDef& zmodem = l.q.config().block.protocols[0];
-  zmodem.MenuName = "~Zmodem";
-  zmodem.AutoDetect = "**^XB00";
-  l.q.menus().BuildProtocolMenus(true);
-  int slot = 0;
-  std::size_t unread = 0;
-  l.q.pending().startDownload = [&](int s) {
-    slot = s;
-    unread = l.fake.fossil.Unread();
-  };
-  l.fake.fossil.carrier = true;
-  l.fake.fossil.Say(
-      "rz\r**\x18"
-      "B00000000rest");
-  l.Drain();
-  EXPECT_EQ(slot, 1);
-  // The driver reads the line from the byte after the start string on.
-  EXPECT_EQ(unread, 10u);
+  for (const bool utf8 : {false, true}) {  // a UTF-8 call too, with UTF-8 around it
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    ProtocolDef& zmodem = l.q.config().block.protocols[0];
+    zmodem.MenuName = "~Zmodem";
+    zmodem.AutoDetect = "**^XB00";
+    l.q.menus().BuildProtocolMenus(true);
+    int slot = 0;
+    std::size_t unread = 0;
+    l.q.pending().startDownload = [&](int s) {
+      slot = s;
+      unread = l.fake.fossil.Unread();
+    };
+    l.q.session().utf8 = utf8;
+    l.fake.fossil.carrier = true;
+    l.fake.fossil.Say(
+        "\xC3\xA9 rz\r**\x18"
+        "B00000000r\xC3\xA9st");
+    l.Drain();
+    EXPECT_EQ(slot, 1) << utf8;
+    // The driver reads the line from the byte after the start string on.
+    EXPECT_EQ(unread, 11u) << utf8;
+  }
 }
 
 // The hooks reach the transfers: a start string runs the slot's driver on the line, and a
@@ -475,6 +491,45 @@ TEST(MainLoop, TheLineIsToldTheTerminalTypesName) {
     EXPECT_EQ(l.fake.fossil.terminalName, names[type - 1]) << int(type);
     EXPECT_EQ(l.fake.fossil.terminalRows, 25);
   }
+}
+
+// A UTF-8 call, switched on with its key: what the host sends is drawn in CP437 cells
+// (a wide character in two), the capture file keeps the bytes as they came, and what is
+// typed or sent by a key goes out in UTF-8.
+TEST(Utf8Call, ReceivedTextIsDecodedAndTypedTextEncoded) {
+  Loop l;
+  std::ofstream(l.dir.dir() + "QUILLON.KEY") << "F10 @@\r\nF2 \xC4#82\r\nALT8 &407\r\n";
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.fossil.carrier = true;
+  l.fake.keyboard.Extended(0x7F);  // Alt-8
+  l.Drain();
+  ASSERT_TRUE(l.q.session().utf8);
+  EXPECT_TRUE(l.fake.fossil.utf8);
+  const std::string status = l.fake.video.RowText(24);
+  EXPECT_NE(status.find("AVATAR/0+ \xB3 UTF-8 \xB3"), std::string::npos) << Cp437ToUtf8(status);
+
+  const std::string text = "caf\xC3\xA9 \xE2\x94\x8C\xE4\xB8\xAD|e\xCC\x81\xC3|\x1b[6n\r\n";
+  l.fake.fossil.Say(text);
+  l.Drain();
+  EXPECT_EQ(l.fake.video.RowText(0).substr(0, 12), "caf\x82 \xDA\xFE\xFE|e\xFE|");
+  EXPECT_EQ(l.fake.fossil.TakeSent(), "\x1b[1;13R");  // the host's column 13 is ours
+  l.q.capture().CapturePause();
+  EXPECT_EQ(l.dir.Read("QUILLON.CAP"), "caf\xC3\xA9 \xE2\x94\x8C\xE4\xB8\xAD|e\xCC\x81\xC3|\r\n");
+
+  l.fake.keyboard.Type("\x82!");  // the host keyboard gives a typed é as CP437
+  l.fake.keyboard.Extended(60);   // F2: a line and another é
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.TakeSent(), "\xC3\xA9!\xE2\x94\x80\xC3\xA9");
+
+  // Switched back, the same bytes are CP437 again.
+  l.fake.keyboard.Extended(0x7F);
+  l.fake.keyboard.Type("\x82");
+  l.Drain();
+  EXPECT_FALSE(l.fake.fossil.utf8);
+  EXPECT_EQ(l.fake.fossil.TakeSent(), "\x82");
+  l.fake.fossil.Say("\xC3\xA9");
+  l.Drain();
+  EXPECT_EQ(l.fake.video.RowText(1).substr(0, 2), "\xC3\xA9");
 }
 
 }  // namespace

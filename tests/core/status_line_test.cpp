@@ -84,6 +84,18 @@ TEST(StatusLineTest, OnlineShowsTimeAndSystem) {
       " Menu: Alt-M  \xB3 C: 01:02:03 \xB3 19200 7E1 \xB3 AVATAR/0+ \xB3 Quillon Support BBS");
 }
 
+// A UTF-8 call says so after the emulation; a CP437 call shows the line as it always was.
+TEST(StatusLineTest, AUtf8CallIsShownAfterTheTerminal) {
+  Env e;
+  e.s.carrier = true;
+  e.s.utf8 = true;
+  e.s.onlineStart = SecondsSinceMidnight(e.fp.clock);
+  DrawStatusLine(e.wm, e.s, "Unix host");
+  EXPECT_EQ(
+      e.StatusRow(),
+      " Menu: Alt-M  \xB3 C: 00:00:00 \xB3  2400 8N1 \xB3 TTY       \xB3 UTF-8 \xB3 Unix host");
+}
+
 TEST(StatusLineTest, DoorwayModeAndTerminalNames) {
   const char* names[] = {"",          "DEBUG    ", "TTY      ", "ANSI BBS ", "ANSI     ",
                          "AVATAR/0+", "VT100    ", "VT52 (?) ", "EXTERNAL "};

@@ -19,14 +19,6 @@
 namespace quillon::e2e {
 namespace {
 
-// Screen rows that are exactly `line` (an echoed command, a result code).
-int Rows(const std::string& screen, const std::string& line) {
-  std::istringstream in(screen);
-  int n = 0;
-  for (std::string row; std::getline(in, row);) n += row == line;
-  return n;
-}
-
 // The online time in the status line, in seconds; -1 while offline.
 int OnlineSeconds(const std::string& screen) {
   const std::size_t at = screen.rfind(" C: ");
@@ -327,34 +319,15 @@ TEST(Line, PausesHappenOnTheWire) {
 // here: the remote shell echoes, Enter ends a line, lines start in column 1, and the
 // remote side sees the terminal type and size of the emulation.
 TEST(Line, SshCallIsUsable) {
-  if (access("/usr/sbin/sshd", X_OK) != 0 || std::system("command -v ssh-keygen >/dev/null") != 0)
+  if (!SshSetup::Available())
     GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
-  const TempDir tmp("ssh");
-  const std::string dir = tmp.path.parent_path().string();  // without the "/" behind
-  // sshd running as root wants its privilege separation directory.
-  if (geteuid() == 0) mkdir("/run/sshd", 0755);
-  ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host && ssh-keygen -q " +
-                         "-t ed25519 -N '' -f " + dir + "/id && cp " + dir + "/id.pub " + dir +
-                         "/authorized_keys")
-                            .c_str()),
-            0);
-  std::ofstream(dir + "/sshd_config")
-      << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
-      << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
-      << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
-      << "ForceCommand /bin/sh\n";
-  // ssh asks about the new host key, as it would a new user.
-  std::ofstream(dir + "/ssh_config") << "IdentityFile " << dir << "/id\nStrictHostKeyChecking ask\n"
-                                     << "UserKnownHostsFile " << dir << "/known_hosts\n"
-                                     << "LogLevel ERROR\n";
-  mkdir((dir + "/bin").c_str(), 0755);
-  WriteScript(dir + "/bin/ssh", "exec /usr/bin/ssh -F " + dir + "/ssh_config \"$@\"\n");
-
+  const SshSetup ssh(true);  // ssh asks about the new host key, as it would a new user
+  ASSERT_TRUE(ssh.ok);
   SessionOptions o;
   o.args = {"/O"};
-  o.env["PATH"] = dir + "/bin:" + std::getenv("PATH");
+  o.env["PATH"] = ssh.path;
   TmuxSession s(o);
-  InetdPeer sshd(s.home(), {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"});
+  InetdPeer sshd(s.home(), ssh.sshd);
   ASSERT_GT(sshd.port(), 0);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   const passwd* me = getpwuid(getuid());

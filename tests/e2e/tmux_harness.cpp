@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,42 @@ int Count(const std::string& s, const std::string& text) {
   int n = 0;
   for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
   return n;
+}
+
+int Rows(const std::string& screen, const std::string& line) {
+  std::istringstream in(screen);
+  int n = 0;
+  for (std::string row; std::getline(in, row);) n += row == line;
+  return n;
+}
+
+bool SshSetup::Available() {
+  return access("/usr/sbin/sshd", X_OK) == 0 &&
+         std::system("command -v ssh-keygen >/dev/null") == 0;
+}
+
+SshSetup::SshSetup(bool askHostKey) {
+  const std::string dir = tmp_.path.parent_path().string();  // without the "/" behind
+  // sshd running as root wants its privilege separation directory.
+  if (geteuid() == 0) mkdir("/run/sshd", 0755);
+  ok = std::system(("ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host && ssh-keygen -q " +
+                    "-t ed25519 -N '' -f " + dir + "/id && cp " + dir + "/id.pub " + dir +
+                    "/authorized_keys")
+                       .c_str()) == 0;
+  std::ofstream(dir + "/sshd_config")
+      << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
+      << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
+      << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
+      << "ForceCommand /bin/sh\n";
+  std::ofstream(dir + "/ssh_config")
+      << "IdentityFile " << dir << "/id\nStrictHostKeyChecking " << (askHostKey ? "ask" : "no")
+      << "\nUserKnownHostsFile " << dir << "/known_hosts\nLogLevel ERROR\n";
+  mkdir((dir + "/bin").c_str(), 0755);
+  const std::string ssh = dir + "/bin/ssh";
+  std::ofstream(ssh) << "#!/bin/sh\nexec /usr/bin/ssh -F " << dir << "/ssh_config \"$@\"\n";
+  chmod(ssh.c_str(), 0755);
+  path = dir + "/bin:" + std::getenv("PATH");
+  sshd = {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"};
 }
 
 }  // namespace quillon::e2e

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quillon::e2e {
 
 struct SessionOptions {
@@ -114,7 +116,25 @@ struct TcpBoard {
 };
 TcpBoard StartTcpBoard(const std::string& portFile, bool refuse = false);
 
+// A call to the system's sshd on 127.0.0.1: a host key and a user key made for the test, an
+// sshd configuration whose shell is /bin/sh, and an ssh that uses them first in `path`
+// (give it to the session as PATH). Serve it with InetdPeer(home, sshd). askHostKey: ssh
+// asks about the new host key, as it would a new user.
+class SshSetup {
+ public:
+  explicit SshSetup(bool askHostKey);
+  static bool Available();  // sshd and ssh-keygen installed
+  bool ok = false;          // the keys were made
+  std::string path;
+  std::vector<std::string> sshd;
+
+ private:
+  TempDir tmp_{"ssh"};
+};
+
 // Occurrences of text in s.
 int Count(const std::string& s, const std::string& text);
+// Screen rows that are exactly `line` (an echoed command, a result code).
+int Rows(const std::string& screen, const std::string& line);
 
 }  // namespace quillon::e2e

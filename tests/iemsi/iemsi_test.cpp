@@ -501,6 +501,35 @@ TEST(IemsiChat, BoardStartsAndEnds) {
   EXPECT_NE(e.Log().find("IEMSI: Chat invoked"), std::string::npos);
 }
 
+// On a UTF-8 call the board's text is decoded into the upper area (a sequence split
+// between reads included) and what is typed goes out in UTF-8, the word wrap too.
+TEST(IemsiChat, Utf8CallBothWays) {
+  Env e;
+  e.session.utf8 = true;
+  e.session.terminalType = 3;
+  const std::string word = "\x82t\x82";  // été as the keyboard gives it
+  e.fp.keyboard.Type((std::string(71, 'a') + " " + word).c_str());
+  std::string remote, local;
+  int waits = 0;
+  e.idle.onWait = [&] {
+    if (++waits == 1) {
+      e.fp.fossil.Say("caf\xC3");
+    } else if (waits == 2) {
+      e.fp.fossil.Say("\xA9 \xE2\x94\x8C\xE4\xB8\xAD!");
+    } else {
+      remote = e.fp.video.RowText(1);
+      local = e.fp.video.RowText(17);
+      e.fp.keyboard.Type(key::Esc);
+    }
+  };
+  e.iemsi.IemsiChat(false);
+  EXPECT_EQ(remote.substr(0, 10), "caf\x82 \xDA\xFE\xFE! ");
+  EXPECT_EQ(local.substr(0, 4), word + " ");
+  const std::string utf8Word = "\xC3\xA9t\xC3\xA9";
+  EXPECT_EQ(e.fp.fossil.sent(),
+            std::string(71, 'a') + " " + utf8Word + "\b\b\b\x1b[K\r" + utf8Word);
+}
+
 TEST(IemsiChat, EscEndsIt) {
   struct Case {
     bool remoteStarted, carrier;

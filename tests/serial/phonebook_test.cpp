@@ -128,6 +128,29 @@ TEST(PhonebookFile, AnEntryWrittenByTheEditorLandsAtItsOffsetWithEveryField) {
   EXPECT_EQ(Entry(image, 255), Entry(image, 0));
 }
 
+TEST(PhonebookFile, TheCharacterSetIsByte85WhichOlderFilesHoldAsZero) {
+  Env e;
+  // An older file: byte 85 of every entry is 0, so its entry is a CP437 one.
+  std::string image(39958, '\0');
+  image.replace(22, 156,
+                EntryBytes(0, "Old Board", "bbs.example.org", 2400, 1, "", 1, 1, 3, "", "", ""));
+  e.Write(kPhonebookFileName, image);
+  e.pb->LoadPhonebook(e.File());
+  ASSERT_FALSE(e.pb->image.entries[0].Utf8());
+  e.fp.keyboard.Type("E");
+  e.fp.keyboard.Extended(scan::PgDn);  // the last field of the editor
+  std::string editor;
+  e.At(editor, " \x1b\x1b");  // UTF-8, leave the editor and the list
+  PhonebookEntry chosen;
+  EXPECT_FALSE(e.pb->PhonebookScreen(chosen));
+  EXPECT_NE(editor.find("Charset       : CP437"), std::string::npos) << editor;
+  ASSERT_TRUE(e.pb->SavePhonebook());
+  std::string expected = image.substr(22, 156);
+  expected[85] = 1;
+  EXPECT_EQ(Entry(e.Read(kPhonebookFileName), 0), expected);
+  EXPECT_TRUE(e.pb->image.entries[0].Utf8());
+}
+
 TEST(PhonebookFile, AShortFileLoadsWithTheRestEmptyAndNoTags) {
   Env e;
   std::string bytes(1000, '\0');

@@ -25,6 +25,7 @@ class ScriptedFossil final : public Fossil {
     terminalName = name;
     terminalRows = rows;
   }
+  void SetUtf8(int, bool on) override { utf8 = on; }
   void Send(int, std::uint8_t b) override {
     sent_.push_back(static_cast<char>(b));
     if (responder) responder(*this, b);
@@ -81,6 +82,7 @@ class ScriptedFossil final : public Fossil {
   std::uint8_t lineByte = 0, flowByte = 0;
   std::string terminalName;  // what a telnet line would tell the board
   int terminalRows = 0;
+  bool utf8 = false;  // the character set the line was told
   int inits = 0, deinits = 0, dtrChanges = 0, inputPurges = 0, outputPurges = 0;
   int childLineFd = -1;              // what the line hands a child program
   std::vector<int> childLinesEnded;  // the ports whose line was taken back, in order

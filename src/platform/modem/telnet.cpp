@@ -3,6 +3,9 @@
 // rules (we answer only when an option's state changes, so two sides can never loop);
 // BINARY, SGA and ECHO performed by the remote; BINARY, SGA, TTYPE and NAWS by us;
 // everything else refused. TTYPE SEND is answered with the one emulation name we have.
+// CHARSET (RFC 2066) is agreed both ways on a UTF-8 call, whose REQUEST we answer by
+// accepting UTF-8 when the host lists it; on a CP437 call it is refused and so is any
+// REQUEST (CP437 has no name hosts know). Translation tables are always refused.
 // Deliberate differences: sub-negotiations are kept only up to 64 bytes (the rest is
 // skipped); an IAC inside a sub-negotiation followed by anything but SE or IAC ends it
 // there, so a truncated one cannot swallow the data that follows. Outside binary mode a
@@ -12,6 +15,8 @@
 // sees the urgent mark.
 #include "platform/modem/telnet.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace quillon {
@@ -122,7 +127,8 @@ void TelnetCodec::Decode(const std::uint8_t* p, std::size_t n, std::vector<std::
           st_ = St::kSbData;
         } else if (c == kSe) {
           ++p;
-          if (!sbOverflow_) OnSubnegotiation(net);
+          // A long list of character sets is still answered, from what was kept of it.
+          if (!sbOverflow_ || sbOpt_ == kCharset) OnSubnegotiation(net);
           st_ = St::kData;
         } else {
           st_ = St::kIac;  // a broken sub-negotiation: read this byte as a command
@@ -137,7 +143,8 @@ void TelnetCodec::OnOption(std::uint8_t cmd, std::uint8_t opt, std::vector<std::
   const bool willOrWont = cmd == kWill || cmd == kWont;
   const bool positive = cmd == kWill || cmd == kDo;
   Q& q = willOrWont ? him_[opt] : us_[opt];
-  const bool acceptable = willOrWont ? HeMayPerform(opt) : WeAccept(opt);
+  const bool acceptable =
+      opt == kCharset ? utf8_ : (willOrWont ? HeMayPerform(opt) : WeAccept(opt));
   const std::uint8_t yes = willOrWont ? kDo : kWill;
   const std::uint8_t no = willOrWont ? kDont : kWont;
   const bool wasYes = q == kYes;
@@ -166,6 +173,7 @@ void TelnetCodec::OnOption(std::uint8_t cmd, std::uint8_t opt, std::vector<std::
 }
 
 void TelnetCodec::OnSubnegotiation(std::vector<std::uint8_t>& net) {
+  if (sbOpt_ == kCharset) return OnCharset(net);
   if (sbOpt_ == kTtype && us_[kTtype] == kYes && !sb_.empty() && sb_[0] == kTtypeSend) {
     net.insert(net.end(), {kIac, kSb, kTtype, kTtypeIs});
     for (char c : terminalName_) {
@@ -175,6 +183,44 @@ void TelnetCodec::OnSubnegotiation(std::vector<std::uint8_t>& net) {
     }
     net.insert(net.end(), {kIac, kSe});
   }
+}
+
+void TelnetCodec::OnCharset(std::vector<std::uint8_t>& net) {
+  if (sb_.empty()) return;
+  if (sb_[0] == kCharsetTtableIs) {
+    net.insert(net.end(), {kIac, kSb, kCharset, kCharsetTtableRejected, kIac, kSe});
+    return;
+  }
+  if (sb_[0] != kCharsetRequest) return;
+  // REQUEST [ "[TTABLE]" version ] separator name { separator name }
+  std::string list(sb_.begin() + 1, sb_.end());
+  if (list.starts_with("[TTABLE]")) list.erase(0, std::min<std::size_t>(list.size(), 9));
+  std::string accepted;
+  if (utf8_ && list.size() > 1) {
+    const char sep = list[0];
+    std::size_t at = 1;
+    while (at <= list.size()) {
+      std::size_t end = list.find(sep, at);
+      if (end == std::string::npos) {
+        if (sbOverflow_) break;  // the last name may be cut short
+        end = list.size();
+      }
+      std::string name = list.substr(at, end - at);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (name == "UTF-8" || name == "UTF8") {
+        accepted = list.substr(at, end - at);
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  if (accepted.empty()) {
+    net.insert(net.end(), {kIac, kSb, kCharset, kCharsetRejected, kIac, kSe});
+    return;
+  }
+  net.insert(net.end(), {kIac, kSb, kCharset, kCharsetAccepted});
+  net.insert(net.end(), accepted.begin(), accepted.end());  // a name in ASCII
+  net.insert(net.end(), {kIac, kSe});
 }
 
 void TelnetCodec::SendNaws(std::vector<std::uint8_t>& net) const {

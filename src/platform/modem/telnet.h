@@ -15,6 +15,9 @@ inline constexpr std::uint8_t kSe = 240, kNop = 241, kBrk = 243, kSb = 250, kWil
                               kWont = 252, kDo = 253, kDont = 254, kIac = 255;
 inline constexpr std::uint8_t kBinary = 0, kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
 inline constexpr std::uint8_t kTtypeIs = 0, kTtypeSend = 1;
+inline constexpr std::uint8_t kCharset = 42;  // RFC 2066
+inline constexpr std::uint8_t kCharsetRequest = 1, kCharsetAccepted = 2, kCharsetRejected = 3,
+                              kCharsetTtableIs = 4, kCharsetTtableRejected = 5;
 }  // namespace telnet
 
 class TelnetCodec {
@@ -30,6 +33,8 @@ class TelnetCodec {
   static void AppendBreak(std::vector<std::uint8_t>& net);
 
   void SetTerminalName(const std::string& name) { terminalName_ = name; }
+  // A UTF-8 call: CHARSET is agreed and UTF-8 accepted; otherwise both are refused.
+  void SetUtf8(bool on) { utf8_ = on; }
   // Sends the new size at once when the remote has asked for it.
   void SetWindowSize(int cols, int rows, std::vector<std::uint8_t>& net);
 
@@ -42,6 +47,7 @@ class TelnetCodec {
 
   void OnOption(std::uint8_t cmd, std::uint8_t opt, std::vector<std::uint8_t>& net);
   void OnSubnegotiation(std::vector<std::uint8_t>& net);
+  void OnCharset(std::vector<std::uint8_t>& net);
   void SendNaws(std::vector<std::uint8_t>& net) const;
   static void Send3(std::vector<std::uint8_t>& net, std::uint8_t cmd, std::uint8_t opt);
 
@@ -54,6 +60,7 @@ class TelnetCodec {
   bool sbOverflow_ = false;
   std::vector<std::uint8_t> sb_;
   std::string terminalName_ = "ANSI";
+  bool utf8_ = false;
   int cols_ = 80, rows_ = 24;
 };
 

@@ -251,6 +251,7 @@ void VirtualModem::Connected(int fd, bool telnet, bool active) {
   telnet_ = telnet;
   codec_ = TelnetCodec{};
   codec_.SetTerminalName(terminalName_);
+  codec_.SetUtf8(utf8_);
   netOut_.clear();
   netHead_ = 0;
   held_.clear();

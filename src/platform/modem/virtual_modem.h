@@ -37,6 +37,11 @@ class VirtualModem final : public PortBackend, private AtHost {
   // profile then has no echo (E0), as one would set up a real modem for it, and it echoes
   // only in command mode during a call. Off: E1.
   void SetLocalEcho(bool on) override;
+  // The call's character set, for a telnet host that asks for it.
+  void SetUtf8(bool on) override {
+    utf8_ = on;
+    codec_.SetUtf8(on);
+  }
   // 127.0.0.1:port answers incoming calls (0: none); raw: no telnet on those calls.
   void SetListenPort(int port, bool raw = false);
   int BoundListenPort() const { return boundPort_; }  // after Open(); 0 when not listening
@@ -103,6 +108,7 @@ class VirtualModem final : public PortBackend, private AtHost {
   AtCommands at_;
 
   std::string terminalName_ = "ANSI";
+  bool utf8_ = false;  // the call's character set, for CHARSET
   int rows_ = 25;
   int listenPort_ = 0, boundPort_ = 0;
   bool listenRaw_ = false;

@@ -136,6 +136,49 @@ TEST(TelnetCodec, BrokenAndOverlongSubnegotiationsDoNotSwallowData) {
   EXPECT_EQ(d.net, B({kIac, kWill, kTtype}));
 }
 
+// A host that asks for CHARSET gets UTF-8 on a UTF-8 call; on a CP437 call both the option
+// and any request are refused. The data around the negotiation passes untouched.
+TEST(TelnetCodec, CharsetGivesUtf8OnAUtf8CallAndIsRefusedOnACp437Call) {
+  const Bytes rejected = B({kIac, kSb, kCharset, kCharsetRejected, kIac, kSe});
+  auto request = [](const std::string& list) {
+    return Cat(Cat(B({kIac, kSb, kCharset, kCharsetRequest}), Str(list)), B({kIac, kSe}));
+  };
+  auto accepted = [](const std::string& name) {
+    return Cat(Cat(B({kIac, kSb, kCharset, kCharsetAccepted}), Str(name)), B({kIac, kSe}));
+  };
+  std::string longList;
+  for (int i = 0; i < 20; ++i) longList += ";ISO-8859-" + std::to_string(i + 1);
+  struct Case {
+    const char* what;
+    bool utf8;
+    Bytes in, reply;
+  };
+  const std::vector<Case> cases = {
+      {"DO on UTF-8", true, B({kIac, kDo, kCharset}), B({kIac, kWill, kCharset})},
+      {"WILL on UTF-8", true, B({kIac, kWill, kCharset}), B({kIac, kDo, kCharset})},
+      {"DO on CP437", false, B({kIac, kDo, kCharset}), B({kIac, kWont, kCharset})},
+      {"WILL on CP437", false, B({kIac, kWill, kCharset}), B({kIac, kDont, kCharset})},
+      {"request on UTF-8", true, request(";ISO-8859-1;utf-8;US-ASCII"), accepted("utf-8")},
+      {"another separator", true, request(" UTF-8"), accepted("UTF-8")},
+      {"with a table version", true, request("[TTABLE]\x01;UTF-8"), accepted("UTF-8")},
+      {"without UTF-8", true, request(";ISO-8859-1;US-ASCII"), rejected},
+      {"an empty list", true, request(""), rejected},
+      {"request on CP437", false, request(";UTF-8"), rejected},
+      {"UTF-8 kept in a long list", true, request(";UTF-8" + longList), accepted("UTF-8")},
+      {"UTF-8 beyond what is kept", true, request(longList + ";UTF-8"), rejected},
+      {"a translation table", true,
+       Cat(B({kIac, kSb, kCharset, kCharsetTtableIs, 1}), B({kIac, kSe})),
+       B({kIac, kSb, kCharset, kCharsetTtableRejected, kIac, kSe})},
+  };
+  for (const Case& c : cases) {
+    TelnetCodec codec;
+    codec.SetUtf8(c.utf8);
+    const Decoded d = DecodeAll(codec, Cat(Cat(Str("ab"), c.in), Str("cd")));
+    EXPECT_EQ(d.net, c.reply) << c.what;
+    EXPECT_EQ(d.data, Str("abcd")) << c.what;
+  }
+}
+
 TEST(TelnetCodec, AllByteValuesRoundTripInBinaryMode) {
   TelnetCodec c;
   Bytes net;

@@ -367,6 +367,31 @@ TEST(VirtualModem, BreakGoesOutAsTelnetBreak) {
       peer.fd, raw, [](const std::string& r) { return r.find("\xff\xf3") != std::string::npos; }));
 }
 
+// A host that asks for CHARSET, as the line is set for the call: UTF-8 is accepted on a
+// UTF-8 call, refused on a CP437 one.
+TEST(VirtualModem, CharsetAsTheCallIsSet) {
+  const std::string ask = "\xff\xfd\x2a\xff\xfb\x2a";  // DO CHARSET, WILL CHARSET
+  const std::string request = "\xff\xfa\x2a\x01;ISO-8859-1;UTF-8\xff\xf0";
+  const struct {
+    bool utf8;
+    std::string answer;
+  } cases[] = {
+      {true, "\xff\xfb\x2a\xff\xfd\x2a\xff\xfa\x2a\x02UTF-8\xff\xf0"},
+      {false, "\xff\xfc\x2a\xff\xfe\x2a\xff\xfa\x2a\x03\xff\xf0"},
+  };
+  for (const auto& c : cases) {
+    ModemRig rig;
+    rig.modem.SetUtf8(c.utf8);
+    HandTelnetPeer peer(rig, true);
+    SendAll(peer.fd, ask + request + "hi");
+    EXPECT_TRUE(rig.WaitFor("hi")) << c.utf8;
+    std::string raw;
+    EXPECT_TRUE(ReadUntil(peer.fd, raw, [&](const std::string& r) {
+      return r.find(c.answer) != std::string::npos;
+    })) << c.utf8;
+  }
+}
+
 TEST(VirtualModem, EscapeNeedsTheGuardTimeOnBothSides) {
   ModemRig rig;
   HandTelnetPeer peer(rig, true);

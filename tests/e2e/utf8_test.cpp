@@ -1,0 +1,113 @@
+// A UTF-8 call as a new user makes one: a phonebook entry set to UTF-8 in the editor, dialled
+// to the system's sshd on 127.0.0.1, whose shell prints accented text, box drawing and a
+// wide character and reads what is typed; the call switched to CP437 with Alt-8; then the
+// same entry set back to CP437 and dialled again.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+// The printf the host runs: "café ┌─┐ 中|" in UTF-8, written in octal so that the command
+// line itself is plain ASCII.
+const char* const kPrintf =
+    "printf 'caf\\303\\251 \\342\\224\\214\\342\\224\\200\\342\\224\\220 \\344\\270\\255|\\n'\r";
+
+TEST(Utf8, AnEntrySetToUtf8OverSsh) {
+  if (!SshSetup::Available())
+    GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
+  const SshSetup ssh(false);
+  ASSERT_TRUE(ssh.ok);
+  SessionOptions o;
+  o.args = {"/O"};
+  o.env["PATH"] = ssh.path;
+  TmuxSession s(o);
+  InetdPeer sshd(s.home(), ssh.sshd);
+  ASSERT_GT(sshd.port(), 0);
+  const passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  // The entry's number is a telephone number; the alias file names the host.
+  std::ofstream(s.home() + "Quillon.alias")
+      << "555-0188 ssh:" << me->pw_name << "@127.0.0.1:" << sshd.port() << "\n";
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+
+  // In the entry editor: the last field switched from one character set to the other, then
+  // the editor left and the entry dialled, up to the shell's prompt.
+  const auto switchAndDial = [&](const std::string& from, const std::string& to,
+                                 const std::string& status) {
+    ASSERT_TRUE(s.WaitFor("Charset       : " + from)) << s.Screen();
+    s.Key("PageDown");
+    s.Type(" ");
+    ASSERT_TRUE(s.WaitFor("Charset       : " + to)) << s.Screen();
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find("(Dial entry)") == std::string::npos; }))
+        << s.Screen();
+    s.Type("\r");
+    ASSERT_TRUE(s.WaitFor(status, 20000)) << s.Screen();
+    ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "#") + Rows(s.Screen(), "$") == 1; }))
+        << s.Screen();
+  };
+
+  // A new entry below the demo board: name, number, and the last field set to UTF-8.
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
+  s.Key("Down");
+  s.Type("E");
+  ASSERT_TRUE(s.WaitFor("(Dial entry)")) << s.Screen();
+  s.Type("\rUnix host\r\r555-0188\r");
+  ASSERT_TRUE(s.WaitFor("Phone         : 555-0188")) << s.Screen();
+  ASSERT_NO_FATAL_FAILURE(
+      switchAndDial("CP437", "UTF-8", "\xE2\x94\x82 UTF-8 \xE2\x94\x82 Unix host"));
+
+  // The entry went into Quillon.DIR with the dial: byte 85 of entry 1 is 1.
+  const auto charsetByte = [&] {
+    const std::string dirFile = s.ReadHomeFile("Quillon.DIR");
+    return dirFile.size() == 39958 ? dirFile[22 + 156 + 85] : -1;
+  };
+  EXPECT_EQ(charsetByte(), 1);
+
+  // What the host prints is drawn glyph by glyph, the wide character in two columns.
+  s.Type(kPrintf);
+  const std::string utf8Row =
+      "caf\xC3\xA9 \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xE2\x96\xA0\xE2\x96\xA0|";
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), utf8Row) == 1; })) << s.Screen();
+  // A typed é leaves as UTF-8 (the host sees C3 A9) and comes back as é.
+  s.Type("echo \xC3\xA9t\xC3\xA9; echo \xC3\xA9 | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "\xC3\xA9t\xC3\xA9") == 1; }))
+      << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " c3 a9 0a") == 1; })) << s.Screen();
+
+  // Alt-8 switches the call to CP437, and the status line says so.
+  s.Key("M-8");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().find(" UTF-8 ") == std::string::npos; }))
+      << s.Screen();
+  s.Type("echo \xC3\xA9 | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 82 0a") == 1; })) << s.Screen();
+  s.Type("exit\r");
+  ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+
+  // The same entry set back to CP437 and dialled again behaves as any CP437 call: the
+  // host's UTF-8 is shown byte by byte, a typed é goes out as 82.
+  s.Key("M-d");
+  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
+  s.Type("E");
+  ASSERT_NO_FATAL_FAILURE(switchAndDial("UTF-8", "CP437", "AVATAR/0+ \xE2\x94\x82 Unix host"));
+  EXPECT_EQ(charsetByte(), 0);
+  s.Type(kPrintf);
+  const std::string cp437Row =
+      "caf\xE2\x94\x9C\xE2\x8C\x90 \xCE\x93\xC3\xB6\xC3\xAE\xCE\x93\xC3\xB6\xC3\x87\xCE\x93\xC3\xB6"
+      "\xC3\x89 \xCE\xA3\xE2\x95\x95\xC2\xA1|";
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), cp437Row) == 1; })) << s.Screen();
+  s.Type("echo \xC3\xA9 | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 82 0a") == 1; })) << s.Screen();
+  s.Type("exit\r");
+  ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
+}
+
+}  // namespace
+}  // namespace quillon::e2e
