@@ -105,7 +105,8 @@ TEST(PhonebookTrust, AKeyFileNameThatDoesNotFitIsRefused) {
   ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
   s.Type("e");
   ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
-  s.Key("PageDown");
+  s.Key("PageDown");  // the last field, the character set
+  s.Key("Up");
   s.Key("Up");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("LONGERNAME")) << s.Screen();

@@ -60,7 +60,8 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
   s.Type("E");
   ASSERT_TRUE(s.WaitFor("(Dial entry)")) << s.Screen();
   s.Type("\rUnix host\r\r555-0188\r");
-  ASSERT_TRUE(s.WaitFor("Phone         : 555-0188")) << s.Screen();
+  // The editor shows the address the alias file gives the number.
+  ASSERT_TRUE(s.WaitFor("Phone         : ssh:")) << s.Screen();
   ASSERT_NO_FATAL_FAILURE(
       switchAndDial("CP437", "UTF-8", "\xE2\x94\x82 UTF-8 \xE2\x94\x82 Unix host"));
 

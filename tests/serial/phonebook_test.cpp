@@ -450,7 +450,8 @@ TEST(PhonebookEditor, AKeyFileNameTooLongIsRefused) {
   e.pb->image.entries[0].KeyFile = "OLD";
   std::string screen;
   e.fp.keyboard.Type("E");
-  e.fp.keyboard.Extended(scan::PgDn);
+  e.fp.keyboard.Extended(scan::PgDn);  // Charset
+  e.fp.keyboard.Extended(scan::Up);
   e.fp.keyboard.Extended(scan::Up);  // Keyboard def.
   e.fp.keyboard.Type("\r\r");
   e.At(screen, "x\x1b\x1b");
