@@ -117,9 +117,8 @@ void AnsiEmulation::Reset() {
   reply_.Clear();
   bold_ = blink_ = underline_ = reverse_ = false;
   fgIndex_ = 7;
-  bgIndex_ = 0;
+  reversedBg_ = 0;
   savedX_ = savedY_ = 0;
-  last_ = 0;
   tuneHeard_ = false;
   if (cursorHidden_) CursorVisible(true);
   for (int c = 0; c <= Video::kCols; ++c) tabStop_[c] = c > 1 && c % 8 == 1;
@@ -227,7 +226,6 @@ void AnsiEmulation::SauceByte(std::uint8_t b) {
   s.word = nullptr;
   s.skip = kLine - s.matched - 1;
   if (++s.lines > kMaxLines) state_ = State::Text;
-  if (s.skip == 0) s.skip = 1;  // cannot happen (a line is longer than the id)
 }
 
 // The 1Ah and the bytes of an id that came after it are drawn as they would have been,
@@ -239,7 +237,6 @@ void AnsiEmulation::NotSauce(std::uint8_t b) {
   held[n++] = 0x1A;
   for (int i = 0; i < sauce_.matched; ++i) held[n++] = sauce_.word[i];
   for (int i = 0; i < n; ++i) TeletypeWrite(console_, static_cast<std::uint8_t>(held[i]));
-  last_ = static_cast<std::uint8_t>(held[n - 1]);
   capture_.Clear();
   PutChar(b);
   capture_.Prepend(std::string_view(held, n));
@@ -289,8 +286,8 @@ void AnsiEmulation::Execute(std::uint8_t final) {
   const Handler h = kHandlers[final - 0x40];
   // A private marker (< = > ?) after the "[" makes it a private sequence: of those only
   // "?" with h and l (the cursor) means something here.
-  if (h == nullptr) return;
-  if (seq_[2] >= 0x3C && seq_[2] <= 0x3F && !(seq_[2] == '?' && (final == 'h' || final == 'l')))
+  if (h == nullptr ||
+      (seq_[2] >= 0x3C && seq_[2] <= 0x3F && (seq_[2] != '?' || (final != 'h' && final != 'l'))))
     return;
   --index_;                // off the final byte
   area_ = AreaOf(video_);  // 25 or 50 lines may have changed since the last one
@@ -348,7 +345,9 @@ std::uint8_t AnsiEmulation::Rendition() const {
   const std::uint8_t fg = underline_ ? (bold_ ? 9 : 1)
                           : bold_    ? kBrightFg[fgIndex_]
                                      : kNormalFg[fgIndex_];
-  return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | kBackground[bgIndex_] << 4 | fg);
+  // Reverse is light grey behind; another background came after it.
+  const int bg = (console_.TextAttr() >> 4 & 7) != 7 ? console_.TextAttr() >> 4 & 7 : reversedBg_;
+  return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | bg << 4 | fg);
 }
 
 int AnsiEmulation::ExtendedColour(const std::uint8_t* values, int i, int count) {
@@ -366,7 +365,6 @@ int AnsiEmulation::ExtendedColour(const std::uint8_t* values, int i, int count) 
   }
   const std::uint8_t pc = NearestPcColour(rgb, background ? 8 : 16);
   if (background) {
-    bgIndex_ = kAnsiOf[pc];
     SetBackground(pc);
   } else {
     fgIndex_ = kAnsiOf[pc & 7];
@@ -449,55 +447,87 @@ void AnsiEmulation::SelectGraphicRendition(int, int) {
   if (count > 16) count = 16;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t n = values[i];
-    const std::uint8_t a = console_.TextAttr();
-    if (n == 0) {
-      console_.SetTextAttr(7);
-      bold_ = blink_ = underline_ = reverse_ = false;
-      fgIndex_ = 7;
-      bgIndex_ = 0;
-    } else if (n == 1) {
-      SetForeground(kBrightFg[fgIndex_]);
-      bold_ = true;
-    } else if (n == 4) {
-      SetForeground(bold_ ? 9 : 1);
-      underline_ = true;
-    } else if (n == 5) {
-      console_.SetTextAttr(a | 0x80);
-      blink_ = true;
-    } else if (n == 7) {
-      console_.SetTextAttr(0x70);
-      reverse_ = true;
-    } else if (n == 8) {  // concealed: the background's colour
-      ReplaceForeground((a >> 4) & 7);
-    } else if (n >= 30 && n <= 37) {
-      fgIndex_ = n - 30;
-      SetForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
-      if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
-    } else if (n >= 40 && n <= 47) {
-      bgIndex_ = n - 40;
-      SetBackground(kBackground[bgIndex_]);
-      if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
-    } else if (n == 22) {  // neither bold nor faint
-      bold_ = false;
-      console_.SetTextAttr(a & 0xF7);
-    } else if (n == 24 && underline_) {
-      underline_ = false;
-      ReplaceForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
-    } else if (n == 25) {
-      blink_ = false;
-      console_.SetTextAttr(a & 0x7F);
-    } else if (n == 27 && reverse_) {
-      reverse_ = false;
-      console_.SetTextAttr(Rendition());
-    } else if (n == 39) {
-      fgIndex_ = 7;
-      underline_ = false;
-      ReplaceForeground(bold_ ? 15 : 7);
-    } else if (n == 49) {
-      bgIndex_ = 0;
-      SetBackground(0);
-    } else if (n == 38 || n == 48) {
-      i += ExtendedColour(values, i, count);
+    switch (n) {
+      case 0:
+        console_.SetTextAttr(7);
+        bold_ = blink_ = underline_ = reverse_ = false;
+        fgIndex_ = 7;
+        break;
+      case 1:
+        SetForeground(kBrightFg[fgIndex_]);
+        bold_ = true;
+        break;
+      case 4:
+        SetForeground(bold_ ? 9 : 1);
+        underline_ = true;
+        break;
+      case 5:
+        console_.SetTextAttr(console_.TextAttr() | 0x80);
+        blink_ = true;
+        break;
+      case 7:
+        if (!reverse_) reversedBg_ = console_.TextAttr() >> 4 & 7;
+        console_.SetTextAttr(0x70);
+        reverse_ = true;
+        break;
+      case 30:
+      case 31:
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+      case 36:
+      case 37:
+        fgIndex_ = n - 30;
+        SetForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
+        if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
+        break;
+      case 40:
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+      case 45:
+      case 46:
+      case 47:
+        SetBackground(kBackground[n - 40]);
+        if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
+        break;
+      case 8:  // concealed: the background's colour
+        ReplaceForeground((console_.TextAttr() >> 4) & 7);
+        break;
+      case 22:  // neither bold nor faint
+        bold_ = false;
+        console_.SetTextAttr(console_.TextAttr() & 0xF7);
+        break;
+      case 24:
+        if (!underline_) break;
+        underline_ = false;
+        ReplaceForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
+        break;
+      case 25:
+        blink_ = false;
+        console_.SetTextAttr(console_.TextAttr() & 0x7F);
+        break;
+      case 27:
+        if (!reverse_) break;
+        reverse_ = false;
+        console_.SetTextAttr(Rendition());
+        break;
+      case 39:
+        fgIndex_ = 7;
+        underline_ = false;
+        ReplaceForeground(bold_ ? 15 : 7);
+        break;
+      case 49:
+        SetBackground(0);
+        break;
+      case 38:
+      case 48:
+        i += ExtendedColour(values, i, count);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -561,12 +591,16 @@ void AnsiEmulation::CursorRow(int x, int) {
   console_.GotoXY(x, n > area_.rows ? area_.rows : n);
 }
 
-// The last glyph again n times, as text (it wraps and scrolls).
-void AnsiEmulation::Repeat(int, int) {
+// The glyph just written (left of the cursor, or in the last column of the row above
+// after a wrap) again n times, as text: it wraps and scrolls.
+void AnsiEmulation::Repeat(int x, int y) {
   const int n = Pop(true);
-  if (last_ == 0) return;
-  for (int i = 0; i < n; ++i) TeletypeWrite(console_, last_);
-  capture_.AppendRepeated(static_cast<char>(last_), n);
+  if (x == 1 && y == 1) return;
+  const Viewport& v = console_.viewport();
+  const int col = x > 1 ? x - 1 : console_.WindowWidth(), row = x > 1 ? y : y - 1;
+  const std::uint8_t glyph = video_.At(v.x1 + col - 2, v.y1 + row - 2).ch;
+  for (int i = 0; i < n; ++i) TeletypeWrite(console_, glyph);
+  capture_.AppendRepeated(static_cast<char>(glyph), n);
 }
 
 void AnsiEmulation::ForwardTab(int x, int y) {

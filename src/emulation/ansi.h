@@ -27,7 +27,6 @@ class AnsiEmulation {
       if (b > 27) {
         TeletypeWrite(console_, b);
         capture_.Set(static_cast<char>(b));
-        last_ = b;
         return;
       }
       if (b == 27) {
@@ -93,7 +92,7 @@ class AnsiEmulation {
   void SetBackground(std::uint8_t c);
   // The foreground colour alone, blink kept.
   void ReplaceForeground(std::uint8_t c);
-  // The attribute the rendition flags and colour indexes give (after SGR 27).
+  // The attribute the rendition flags and the foreground index give (after SGR 27).
   std::uint8_t Rendition() const;
   // 38 or 48 with "5;n" or "2;r;g;b" at values[i]: the nearest of the PC colours; how
   // many values it took after the 38 or 48.
@@ -146,9 +145,8 @@ class AnsiEmulation {
   bool underline_ = false;
   bool reverse_ = false;
   std::uint8_t fgIndex_ = 7;
-  std::uint8_t bgIndex_ = 0;
+  std::uint8_t reversedBg_ = 0;  // the background before SGR 7, for SGR 27
   int savedX_ = 0, savedY_ = 0;
-  std::uint8_t last_ = 0;   // the last glyph written, for "b" (repeat)
   bool tuneHeard_ = false;  // since ESC [M: a music command came
   bool cursorHidden_ = false;
   bool tabStop_[Video::kCols + 1] = {};  // by column, 1-based
