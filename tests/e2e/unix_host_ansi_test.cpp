@@ -1,7 +1,7 @@
-// A Linux shell called through the system's sshd and telnetd on 127.0.0.1 in the ANSI
-// emulation, as a new user would: the host takes us for an "ansi" terminal, and vim,
-// less, nano and top, driven by keys, show the same screens (text and colours, cell by
-// cell) as in a reference terminal, tmux itself with TERM=ansi at the same size. Bash's
+// A Linux shell called through the system's sshd and telnetd on 127.0.0.1 in ANSI, ANSI
+// BBS and AVATAR/0+ (its ANSI layer), as a new user would: the host takes us for an "ansi"
+// terminal, and vim, less, nano and top, driven by keys, show the same screens (text and colours,
+// cell by cell) as in a reference terminal, tmux itself with TERM=ansi at the same size. Bash's
 // line editing and the sequences a shell user prints work too.
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -40,6 +40,15 @@ int Rows(const std::string& screen, const std::string& line) {
 
 enum class Transport { Ssh, Telnet };
 
+// A call: how, and in which of the emulations that draw ANSI (its key in the terminal-type
+// menu and its name in the status line).
+struct Call {
+  Transport transport;
+  const char* typeKey;
+  const char* typeName;
+  const char* label;
+};
+
 // The host's side: a home with the files the programs open and the shell every call
 // and the reference terminal run (bash without start-up files, prompt "$ ", C locale).
 struct Host {
@@ -71,7 +80,7 @@ bool HaveTools() {
   return std::system("command -v ssh-keygen >/dev/null") == 0;
 }
 
-class UnixHost : public ::testing::TestWithParam<Transport> {
+class UnixHost : public ::testing::TestWithParam<Call> {
  protected:
   void SetUp() override {
     if (!HaveTools())
@@ -80,10 +89,11 @@ class UnixHost : public ::testing::TestWithParam<Transport> {
     SessionOptions o;
     o.args = {"/O"};
     o.home = UnixKeys();
-    if (GetParam() == Transport::Ssh) o.env["PATH"] = SshSetUp() + ":" + std::getenv("PATH");
+    if (GetParam().transport == Transport::Ssh)
+      o.env["PATH"] = SshSetUp() + ":" + std::getenv("PATH");
     quillon_ = std::make_unique<TmuxSession>(o);
     TmuxSession& q = *quillon_;
-    if (GetParam() == Transport::Ssh) {
+    if (GetParam().transport == Transport::Ssh) {
       peer_ = std::make_unique<InetdPeer>(
           q.home(),
           std::vector<std::string>{"/usr/sbin/sshd", "-i", "-f", host_.dir + "/sshd_config"});
@@ -93,15 +103,14 @@ class UnixHost : public ::testing::TestWithParam<Transport> {
     }
     ASSERT_GT(peer_->port(), 0);
     ASSERT_TRUE(q.PastGreeting()) << q.Screen();
-    // The ANSI emulation (a new home starts in AVATAR/0+).
     q.Key("M-t");
     ASSERT_TRUE(q.WaitFor("Terminaltypes")) << q.Screen();
-    q.Key("a");
-    ASSERT_TRUE(q.WaitFor("ANSI      ")) << q.Screen();
+    q.Key(GetParam().typeKey);
+    ASSERT_TRUE(q.WaitFor(GetParam().typeName)) << q.Screen();
     const std::string port = std::to_string(peer_->port());
     const passwd* me = getpwuid(getuid());
     ASSERT_NE(me, nullptr);
-    q.Type(GetParam() == Transport::Ssh
+    q.Type(GetParam().transport == Transport::Ssh
                ? std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + port + "\r"
                : "ATDT 127.0.0.1:" + port + "\r");
     ASSERT_TRUE(q.WaitFor("CONNECT")) << q.Screen();
@@ -343,10 +352,13 @@ TEST_P(UnixHost, FullScreenProgramsLookAsInAReferenceTerminal) {
   BackToShell();
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, UnixHost, ::testing::Values(Transport::Ssh, Transport::Telnet),
-                         [](const ::testing::TestParamInfo<Transport>& i) {
-                           return i.param == Transport::Ssh ? "Ssh" : "Telnet";
-                         });
+INSTANTIATE_TEST_SUITE_P(Calls, UnixHost,
+                         ::testing::Values(Call{Transport::Ssh, "a", "ANSI      ", "SshAnsi"},
+                                           Call{Transport::Telnet, "a", "ANSI      ", "TelnetAnsi"},
+                                           Call{Transport::Ssh, "b", "ANSI BBS ", "SshAnsiBbs"},
+                                           Call{Transport::Telnet, "v", "AVATAR/0+",
+                                                "TelnetAvatar"}),
+                         [](const ::testing::TestParamInfo<Call>& i) { return i.param.label; });
 
 }  // namespace
 }  // namespace quillon::e2e
