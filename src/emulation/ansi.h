@@ -97,7 +97,6 @@ class AnsiEmulation {
   // 38 or 48 with "5;n" or "2;r;g;b" at values[i]: the nearest of the PC colours; how
   // many values it took after the 38 or 48.
   int ExtendedColour(const std::uint8_t* values, int i, int count);
-  bool InArea(int x, int y) const { return x >= 1 && y >= 1 && x <= area_.cols && y <= area_.rows; }
 
   void CursorUp(int x, int y);
   void CursorDown(int x, int y);
