@@ -1,11 +1,21 @@
 // ANSI as boards send it: ESC [ parameters and a final byte (40h..7Eh); the final letters
-// A B C D H J K f m n s u do something, every other one ends a sequence that is ignored.
-// ESC [M opens a tune for the music player that the next control character ends.
+// A B C D H J K f m n s u do what boards rely on, and for the hosts that take us for an
+// "ansi" terminal @ P X L M (with a parameter) S T G ` d b I Z g and ?25 h/l as the ansi
+// terminal description has them; every other final byte ends a sequence that is ignored.
+// ESC 7 and ESC 8 save and restore the cursor (the same place as ESC [s and ESC [u), ESC H
+// sets a tab stop, ESC ( ) * + and their next byte choose no character set; an ESC before
+// any other byte is dropped. ESC [M opens a tune for the music player that the next
+// control character ends; ended before any music command it was a delete-line, and that
+// control character is handled. A SAUCE record after the art (1Ah, "COMNT" lines,
+// "SAUCE00" and its 128 bytes) is not drawn; a 1Ah that starts none shows as before.
 // Deliberate differences from ANSI X3.64 as other terminals read it: parameters are taken
 // from the end and wrap modulo 256 (every byte but ";" counts as a digit); J erases whole
-// rows; SGR 1 and 4 replace the foreground (clearing blink); only cursor position reports
-// are answered (6n), and never one with a private marker ("ESC [?6n"); private-marker
-// sequences are ignored; an m with more than 16 parameters applies the first 16.
+// rows; 1K leaves the cursor's own column; SGR 1 and 4 replace the foreground (clearing
+// blink), 7 is black on light grey whatever the colours; 38 and 48 ("5;n", "2;r;g;b")
+// take the nearest of the PC's colours, a background never blinks; a tab byte writes
+// eight blanks (I and Z go by the tab stops); only cursor position reports are answered
+// (6n), and never one with a private marker ("ESC [?6n"); private-marker sequences other
+// than ?25 are ignored; an m with more than 16 parameters applies the first 16.
 #include "emulation/ansi.h"
 
 namespace quillon {
@@ -14,6 +24,48 @@ namespace {
 constexpr std::uint8_t kNormalFg[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kBrightFg[8] = {8, 12, 10, 14, 9, 13, 11, 15};
 constexpr std::uint8_t kBackground[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// PC colour to ANSI colour number (the maps above, backwards), bright bit dropped.
+constexpr std::uint8_t kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  int r, g, b;
+};
+// The PC's sixteen colours as its VGA card shows them, by PC colour number.
+constexpr Rgb kPcColours[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+// The PC colour nearest to c among the first `count` (16, or 8 for a background).
+std::uint8_t NearestPcColour(Rgb c, int count) {
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < count; ++i) {
+    const long dr = c.r - kPcColours[i].r, dg = c.g - kPcColours[i].g, db = c.b - kPcColours[i].b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+// Colour n of the 256-colour palette: 16 system colours, a 6x6x6 cube, 24 greys.
+Rgb PaletteColour(int n) {
+  if (n < 16) {
+    const std::uint8_t pc = n < 8 ? kNormalFg[n] : kBrightFg[n - 8];
+    return kPcColours[pc];
+  }
+  if (n < 232) {
+    constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+    n -= 16;
+    return {kLevel[n / 36], kLevel[n / 6 % 6], kLevel[n % 6]};
+  }
+  const int grey = 8 + 10 * (n - 232);
+  return {grey, grey, grey};
+}
 
 }  // namespace
 
@@ -32,6 +84,22 @@ const std::array<AnsiEmulation::Handler, 63> AnsiEmulation::kHandlers = [] {
   on('n', &AnsiEmulation::DeviceStatusReport);
   on('s', &AnsiEmulation::SaveCursor);
   on('u', &AnsiEmulation::RestoreCursor);
+  on('@', &AnsiEmulation::InsertCharacters);
+  on('P', &AnsiEmulation::DeleteCharacters);
+  on('X', &AnsiEmulation::EraseCharacters);
+  on('L', &AnsiEmulation::InsertLines);
+  on('M', &AnsiEmulation::DeleteLines);
+  on('S', &AnsiEmulation::ScrollUp);
+  on('T', &AnsiEmulation::ScrollDown);
+  on('G', &AnsiEmulation::CursorColumn);
+  on('`', &AnsiEmulation::CursorColumn);
+  on('d', &AnsiEmulation::CursorRow);
+  on('b', &AnsiEmulation::Repeat);
+  on('I', &AnsiEmulation::ForwardTab);
+  on('Z', &AnsiEmulation::BackwardTab);
+  on('g', &AnsiEmulation::TabClear);
+  on('h', &AnsiEmulation::SetMode);
+  on('l', &AnsiEmulation::ResetMode);
   return t;
 }();
 
@@ -47,9 +115,14 @@ void AnsiEmulation::Reset() {
   wrapped_ = false;
   bellSilenced = false;
   reply_.Clear();
-  bold_ = blink_ = false;
+  bold_ = blink_ = underline_ = reverse_ = false;
   fgIndex_ = 7;
+  reversedBg_ = 0;
   savedX_ = savedY_ = 0;
+  tuneHeard_ = false;
+  if (cursorHidden_) CursorVisible(true);
+  for (int c = 0; c <= Video::kCols; ++c) tabStop_[c] = c > 1 && c % 8 == 1;
+  sauce_ = SauceReader{};
   capture_.Clear();
   area_ = AreaOf(video_);
   music_.Reset();
@@ -61,23 +134,112 @@ void AnsiEmulation::PutSpecial(std::uint8_t b) {
       TextControl(b);
       return;
     case State::Escape:  // "[" opens a sequence (PutChar)
-      // Any other byte drops the ESC and is handled as it is (ESC ESC [ still opens).
-      state_ = State::Text;
-      PutChar(b);
+      EscapeByte(b);
       return;
     case State::Sequence:
       Collect(b);
       return;
     case State::Music:
-      if (b < 32) {
-        state_ = State::Text;
-        index_ = 0;
-        sound_.speaker().Silence();
-      } else if (!bellSilenced) {
-        music_.Feed(b);
-      }
+      MusicByte(b);
+      return;
+    case State::Charset:  // the set chosen: we have one
+      state_ = State::Text;
+      return;
+    case State::Sauce:
+      SauceByte(b);
       return;
   }
+}
+
+void AnsiEmulation::EscapeByte(std::uint8_t b) {
+  state_ = State::Text;
+  const int x = console_.WhereX(), y = console_.WhereY();
+  switch (b) {
+    case '7':
+      SaveCursor(x, y);
+      return;
+    case '8':
+      area_ = AreaOf(video_);
+      RestoreCursor(x, y);
+      return;
+    case 'H':
+      tabStop_[x] = true;
+      return;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+      state_ = State::Charset;
+      return;
+    default:
+      // Any other byte drops the ESC and is handled as it is (ESC ESC [ still opens).
+      PutChar(b);
+      return;
+  }
+}
+
+void AnsiEmulation::MusicByte(std::uint8_t b) {
+  if (b >= 32) {
+    tuneHeard_ = tuneHeard_ || MusicPlayer::StartsCommand(b);
+    if (!bellSilenced) music_.Feed(b);
+    return;
+  }
+  state_ = State::Text;
+  index_ = 0;
+  sound_.speaker().Silence();
+  if (tuneHeard_) return;  // the control character that ends a tune is not shown
+  // No tune: ESC [M was a delete-line, and this byte is the next thing sent.
+  area_ = AreaOf(video_);
+  DeleteLines(1, console_.WhereX(), console_.WhereY());
+  PutChar(b);
+}
+
+// In a comment line or the record's rest every byte is passed over; at the start of an
+// id each byte must match it, or what came is drawn after all.
+void AnsiEmulation::SauceByte(std::uint8_t b) {
+  constexpr int kLine = 64, kRecord = 128, kMaxLines = 255;
+  SauceReader& s = sauce_;
+  if (s.word == nullptr) {
+    if (--s.skip > 0) return;
+    if (s.lines == 0) {  // the record's end
+      state_ = State::Text;
+      return;
+    }
+    s.word = "SAUCE00";  // another comment line, or the record
+    s.matched = 0;
+    return;
+  }
+  if (s.matched == 0 && s.lines == 0 && b == 'C') s.word = "COMNT";
+  if (static_cast<std::uint8_t>(s.word[s.matched]) == b) {
+    if (s.word[++s.matched] != '\0') return;
+    const bool comment = s.word[0] == 'C';
+    s.word = nullptr;
+    s.skip = comment ? kLine : kRecord - 7;
+    s.lines = comment ? 1 : 0;
+    return;
+  }
+  if (s.lines == 0) {  // right after the 1Ah: no SAUCE
+    NotSauce(b);
+    return;
+  }
+  // A comment line that does not start with "SAUCE00".
+  s.word = nullptr;
+  s.skip = kLine - s.matched - 1;
+  if (++s.lines > kMaxLines) state_ = State::Text;
+}
+
+// The 1Ah and the bytes of an id that came after it are drawn as they would have been,
+// then b is handled; the capture text holds them all.
+void AnsiEmulation::NotSauce(std::uint8_t b) {
+  state_ = State::Text;
+  char held[8];
+  int n = 0;
+  held[n++] = 0x1A;
+  for (int i = 0; i < sauce_.matched; ++i) held[n++] = sauce_.word[i];
+  for (int i = 0; i < n; ++i) TeletypeWrite(console_, static_cast<std::uint8_t>(held[i]));
+  capture_.Clear();
+  PutChar(b);
+  capture_.Prepend(std::string_view(held, n));
 }
 
 void AnsiEmulation::TextControl(std::uint8_t b) {
@@ -93,6 +255,10 @@ void AnsiEmulation::TextControl(std::uint8_t b) {
       return;
     case 12:
       console_.ClrScr();
+      return;
+    case 26:  // the DOS end of file: a SAUCE record may follow
+      state_ = State::Sauce;
+      sauce_ = SauceReader{"SAUCE00", 0, 0, 0};
       return;
     default:  // BS, CR and LF included
       TeletypeWrite(console_, b);
@@ -118,8 +284,11 @@ void AnsiEmulation::Collect(std::uint8_t b) {
 
 void AnsiEmulation::Execute(std::uint8_t final) {
   const Handler h = kHandlers[final - 0x40];
-  // A private marker (< = > ?) after the "[" makes it a private sequence: ours are not.
-  if (h == nullptr || (seq_[2] >= 0x3C && seq_[2] <= 0x3F)) return;
+  // A private marker (< = > ?) after the "[" makes it a private sequence: of those only
+  // "?" with h and l (the cursor) means something here.
+  if (h == nullptr ||
+      (seq_[2] >= 0x3C && seq_[2] <= 0x3F && (seq_[2] != '?' || (final != 'h' && final != 'l'))))
+    return;
   --index_;                // off the final byte
   area_ = AreaOf(video_);  // 25 or 50 lines may have changed since the last one
   (this->*h)(console_.WhereX(), console_.WhereY());
@@ -166,6 +335,42 @@ void AnsiEmulation::SetForeground(std::uint8_t c) {
 
 void AnsiEmulation::SetBackground(std::uint8_t c) {
   console_.SetTextAttr(static_cast<std::uint8_t>((console_.TextAttr() & 0x8F) | (c << 4)));
+}
+
+void AnsiEmulation::ReplaceForeground(std::uint8_t c) {
+  console_.SetTextAttr(static_cast<std::uint8_t>((console_.TextAttr() & 0xF0) | c));
+}
+
+std::uint8_t AnsiEmulation::Rendition() const {
+  const std::uint8_t fg = underline_ ? (bold_ ? 9 : 1)
+                          : bold_    ? kBrightFg[fgIndex_]
+                                     : kNormalFg[fgIndex_];
+  // Reverse is light grey behind; another background came after it.
+  const int bg = (console_.TextAttr() >> 4 & 7) != 7 ? console_.TextAttr() >> 4 & 7 : reversedBg_;
+  return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | bg << 4 | fg);
+}
+
+int AnsiEmulation::ExtendedColour(const std::uint8_t* values, int i, int count) {
+  const bool background = values[i] == 48;
+  Rgb rgb;
+  int used;
+  if (i + 2 < count && values[i + 1] == 5) {
+    rgb = PaletteColour(values[i + 2]);
+    used = 2;
+  } else if (i + 4 < count && values[i + 1] == 2) {
+    rgb = {values[i + 2], values[i + 3], values[i + 4]};
+    used = 4;
+  } else {
+    return count - i - 1;  // cut short: the rest means nothing
+  }
+  const std::uint8_t pc = NearestPcColour(rgb, background ? 8 : 16);
+  if (background) {
+    SetBackground(pc);
+  } else {
+    fgIndex_ = kAnsiOf[pc & 7];
+    ReplaceForeground(pc);
+  }
+  return used;
 }
 
 void AnsiEmulation::CursorUp(int x, int y) {
@@ -242,27 +447,87 @@ void AnsiEmulation::SelectGraphicRendition(int, int) {
   if (count > 16) count = 16;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t n = values[i];
-    if (n == 0) {
-      console_.SetTextAttr(7);
-      bold_ = blink_ = false;
-      fgIndex_ = 7;
-    } else if (n == 1) {
-      SetForeground(kBrightFg[fgIndex_]);
-      bold_ = true;
-    } else if (n == 4) {
-      SetForeground(bold_ ? 9 : 1);
-    } else if (n == 5) {
-      console_.SetTextAttr(console_.TextAttr() | 0x80);
-      blink_ = true;
-    } else if (n == 7) {
-      console_.SetTextAttr(0x70);
-    } else if (n >= 30 && n <= 37) {
-      fgIndex_ = n - 30;
-      SetForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
-      if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
-    } else if (n >= 40 && n <= 47) {
-      SetBackground(kBackground[n - 40]);
-      if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
+    switch (n) {
+      case 0:
+        console_.SetTextAttr(7);
+        bold_ = blink_ = underline_ = reverse_ = false;
+        fgIndex_ = 7;
+        break;
+      case 1:
+        SetForeground(kBrightFg[fgIndex_]);
+        bold_ = true;
+        break;
+      case 4:
+        SetForeground(bold_ ? 9 : 1);
+        underline_ = true;
+        break;
+      case 5:
+        console_.SetTextAttr(console_.TextAttr() | 0x80);
+        blink_ = true;
+        break;
+      case 7:
+        if (!reverse_) reversedBg_ = console_.TextAttr() >> 4 & 7;
+        console_.SetTextAttr(0x70);
+        reverse_ = true;
+        break;
+      case 30:
+      case 31:
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+      case 36:
+      case 37:
+        fgIndex_ = n - 30;
+        SetForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
+        if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
+        break;
+      case 40:
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+      case 45:
+      case 46:
+      case 47:
+        SetBackground(kBackground[n - 40]);
+        if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
+        break;
+      case 8:  // concealed: the background's colour
+        ReplaceForeground((console_.TextAttr() >> 4) & 7);
+        break;
+      case 22:  // neither bold nor faint
+        bold_ = false;
+        console_.SetTextAttr(console_.TextAttr() & 0xF7);
+        break;
+      case 24:
+        if (!underline_) break;
+        underline_ = false;
+        ReplaceForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
+        break;
+      case 25:
+        blink_ = false;
+        console_.SetTextAttr(console_.TextAttr() & 0x7F);
+        break;
+      case 27:
+        if (!reverse_) break;
+        reverse_ = false;
+        console_.SetTextAttr(Rendition());
+        break;
+      case 39:
+        fgIndex_ = 7;
+        underline_ = false;
+        ReplaceForeground(bold_ ? 15 : 7);
+        break;
+      case 49:
+        SetBackground(0);
+        break;
+      case 38:
+      case 48:
+        i += ExtendedColour(values, i, count);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -277,5 +542,115 @@ void AnsiEmulation::SaveCursor(int x, int y) {
 }
 
 void AnsiEmulation::RestoreCursor(int, int) { Goto(savedX_, savedY_); }
+
+// "@": blanks pushed in at the cursor, what passes the row's end is lost.
+void AnsiEmulation::InsertCharacters(int x, int y) { ShiftCells(console_, x, y, Pop(true), false); }
+
+void AnsiEmulation::DeleteCharacters(int x, int y) { ShiftCells(console_, x, y, Pop(true), true); }
+
+void AnsiEmulation::EraseCharacters(int x, int y) {
+  const int n = Pop(true);
+  BlankCells(console_, x, y, x + n > area_.cols ? area_.cols - x + 1 : n);
+}
+
+// The cursor's row and those below move; the cursor goes to column 1.
+void AnsiEmulation::InsertLines(int, int y) {
+  const int n = Pop(true), below = area_.rows - y + 1;
+  for (int i = 0; i < n && i < below; ++i) console_.InsLine();
+  console_.GotoXY(1, y);
+}
+
+void AnsiEmulation::DeleteLines(int x, int y) { DeleteLines(Pop(true), x, y); }
+
+void AnsiEmulation::DeleteLines(int n, int, int y) {
+  const int below = area_.rows - y + 1;
+  for (int i = 0; i < n && i < below; ++i) console_.DelLine();
+  console_.GotoXY(1, y);
+}
+
+void AnsiEmulation::ScrollUp(int x, int y) {
+  const int n = Pop(true);
+  for (int i = 0; i < n && i < area_.rows; ++i) console_.ScrollUp();
+  console_.GotoXY(x, y);
+}
+
+void AnsiEmulation::ScrollDown(int x, int y) {
+  const int n = Pop(true);
+  console_.GotoXY(x, 1);
+  for (int i = 0; i < n && i < area_.rows; ++i) console_.InsLine();
+  console_.GotoXY(x, y);
+}
+
+void AnsiEmulation::CursorColumn(int, int y) {
+  const int n = Pop(true);
+  console_.GotoXY(n > area_.cols ? area_.cols : n, y);
+}
+
+void AnsiEmulation::CursorRow(int x, int) {
+  const int n = Pop(true);
+  console_.GotoXY(x, n > area_.rows ? area_.rows : n);
+}
+
+// The glyph just written (left of the cursor, or in the last column of the row above
+// after a wrap) again n times, as text: it wraps and scrolls.
+void AnsiEmulation::Repeat(int x, int y) {
+  const int n = Pop(true);
+  if (x == 1 && y == 1) return;
+  const Viewport& v = console_.viewport();
+  const int col = x > 1 ? x - 1 : console_.WindowWidth(), row = x > 1 ? y : y - 1;
+  const std::uint8_t glyph = video_.At(v.x1 + col - 2, v.y1 + row - 2).ch;
+  for (int i = 0; i < n; ++i) TeletypeWrite(console_, glyph);
+  capture_.AppendRepeated(static_cast<char>(glyph), n);
+}
+
+void AnsiEmulation::ForwardTab(int x, int y) {
+  int n = Pop(true), to = x;
+  while (n > 0 && to < area_.cols)
+    if (tabStop_[++to]) --n;
+  console_.GotoXY(to, y);
+  capture_.AppendRepeated(' ', to - x);
+}
+
+void AnsiEmulation::BackwardTab(int x, int y) {
+  int n = Pop(true), to = x;
+  while (n > 0 && to > 1)
+    if (tabStop_[--to] || to == 1) --n;
+  console_.GotoXY(to, y);
+}
+
+void AnsiEmulation::TabClear(int x, int) {
+  const int n = Pop(false);
+  if (n == 0) tabStop_[x] = false;
+  if (n == 3)
+    for (bool& stop : tabStop_) stop = false;
+}
+
+// Of the modes only the cursor's (?25): h shows it, l hides it.
+bool AnsiEmulation::PrivateModeNamed(int mode) const {
+  if (seq_[2] != '?' || wrapped_) return false;
+  int value = 0;
+  for (int i = 3; i <= index_ + 1; ++i) {
+    if (i > index_ || seq_[i] == ';') {
+      if (value == mode) return true;
+      value = 0;
+    } else {
+      value = (value * 10 + seq_[i] - '0') & 0xFF;
+    }
+  }
+  return false;
+}
+
+void AnsiEmulation::SetMode(int, int) {
+  if (PrivateModeNamed(25)) CursorVisible(true);
+}
+
+void AnsiEmulation::ResetMode(int, int) {
+  if (PrivateModeNamed(25)) CursorVisible(false);
+}
+
+void AnsiEmulation::CursorVisible(bool visible) {
+  cursorHidden_ = !visible;
+  video_.SetShape(visible ? CursorShape::Normal : CursorShape::Hidden);
+}
 
 }  // namespace quillon

@@ -48,6 +48,8 @@ class AnsiEmulation {
     PutSpecial(b);
   }
 
+  // A SAUCE record after the art is being passed over: every byte belongs to it.
+  bool InSauce() const { return state_ == State::Sauce; }
   bool ReplyPending() const { return reply_.pending; }
   std::string TakeReply() { return reply_.Take(); }
   std::string_view CaptureText() { return capture_.Take(); }
@@ -61,13 +63,26 @@ class AnsiEmulation {
   using Handler = void (AnsiEmulation::*)(int x, int y);
   static const std::array<Handler, 63> kHandlers;
 
-  // Escape: after an ESC, which only a "[" makes more than nothing; Sequence: after
-  // ESC [, where "M" as the first byte starts a tune.
-  enum class State : std::uint8_t { Text, Escape, Sequence, Music };
+  // Escape: after an ESC; Sequence: after ESC [, where "M" as the first byte starts a
+  // tune; Charset: the byte after ESC ( ) * or +; Sauce: after a 1Ah (SauceReader).
+  enum class State : std::uint8_t { Text, Escape, Sequence, Music, Charset, Sauce };
+
+  // Passes over a SAUCE record: 1Ah, optionally "COMNT" and comment lines of 64 bytes,
+  // then "SAUCE00" and the rest of its 128 bytes. `matched` bytes of `word` came so far.
+  struct SauceReader {
+    const char* word = nullptr;  // "COMNT" or "SAUCE00"; nullptr: skipping `skip` bytes
+    int matched = 0;
+    int skip = 0;
+    int lines = 0;  // comment lines passed
+  };
 
   void PutSpecial(std::uint8_t b);
+  void EscapeByte(std::uint8_t b);
   void Collect(std::uint8_t b);
   void TextControl(std::uint8_t b);
+  void MusicByte(std::uint8_t b);
+  void SauceByte(std::uint8_t b);
+  void NotSauce(std::uint8_t b);
   // The parameters in the order sent (at most max of them); how many there were.
   int Parameters(std::uint8_t* out, int max);
   void Execute(std::uint8_t final);
@@ -75,6 +90,13 @@ class AnsiEmulation {
   void Goto(int x, int y);
   void SetForeground(std::uint8_t c);
   void SetBackground(std::uint8_t c);
+  // The foreground colour alone, blink kept.
+  void ReplaceForeground(std::uint8_t c);
+  // The attribute the rendition flags and the foreground index give (after SGR 27).
+  std::uint8_t Rendition() const;
+  // 38 or 48 with "5;n" or "2;r;g;b" at values[i]: the nearest of the PC colours; how
+  // many values it took after the 38 or 48.
+  int ExtendedColour(const std::uint8_t* values, int i, int count);
 
   void CursorUp(int x, int y);
   void CursorDown(int x, int y);
@@ -87,6 +109,25 @@ class AnsiEmulation {
   void DeviceStatusReport(int x, int y);
   void SaveCursor(int x, int y);
   void RestoreCursor(int x, int y);
+  void InsertCharacters(int x, int y);
+  void DeleteCharacters(int x, int y);
+  void EraseCharacters(int x, int y);
+  void InsertLines(int x, int y);
+  void DeleteLines(int x, int y);
+  void DeleteLines(int n, int x, int y);
+  void ScrollUp(int x, int y);
+  void ScrollDown(int x, int y);
+  void CursorColumn(int x, int y);
+  void CursorRow(int x, int y);
+  void Repeat(int x, int y);
+  void ForwardTab(int x, int y);
+  void BackwardTab(int x, int y);
+  void TabClear(int x, int y);
+  void SetMode(int x, int y);
+  void ResetMode(int x, int y);
+  void CursorVisible(bool visible);
+  // A "?" sequence that names this mode among its parameters.
+  bool PrivateModeNamed(int mode) const;
 
   TextConsole& console_;
   Video& video_;
@@ -100,8 +141,15 @@ class AnsiEmulation {
   Reply reply_;
   bool bold_ = false;
   bool blink_ = false;
+  bool underline_ = false;
+  bool reverse_ = false;
   std::uint8_t fgIndex_ = 7;
+  std::uint8_t reversedBg_ = 0;  // the background before SGR 7, for SGR 27
   int savedX_ = 0, savedY_ = 0;
+  bool tuneHeard_ = false;  // since ESC [M: a music command came
+  bool cursorHidden_ = false;
+  bool tabStop_[Video::kCols + 1] = {};  // by column, 1-based
+  SauceReader sauce_;
   CaptureBuffer capture_;
   EmulationArea area_;
 };

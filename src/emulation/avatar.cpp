@@ -6,7 +6,8 @@
 // our identification; ^V^Y nesting stops at kMaxNesting levels and the characters one
 // received byte may produce are bounded (kWorkPerByte), so a hostile pattern can neither
 // exhaust the stack nor stall the program; scroll and clear rectangles are clipped to the
-// emulation area (the status line is never touched).
+// emulation area (the status line is never touched); the bytes of a SAUCE record after
+// the art (which the ANSI layer passes over) are no commands.
 #include "emulation/avatar.h"
 
 namespace quillon {
@@ -35,6 +36,10 @@ void AvatarEmulation::Put(std::uint8_t b) {
   area_ = AreaOf(video_);
   if (collecting_) {
     Collect(b);
+    return;
+  }
+  if (ansi_.InSauce()) {  // a SAUCE record's bytes are no commands
+    ansi_.PutChar(b);
     return;
   }
   switch (b) {

@@ -52,6 +52,8 @@ bool EndsNote(std::uint8_t c) {
 
 }  // namespace
 
+bool MusicPlayer::StartsCommand(std::uint8_t c) { return EndsNote(c) || c == '<' || c == '>'; }
+
 int MusicPlayer::Frequency(int octave, int index) {
   const int i = octave * 12 + index - 1;
   return i >= 0 && i < 84 ? kFrequencies[i] : 0;

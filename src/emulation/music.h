@@ -26,6 +26,9 @@ class MusicPlayer {
   int length() const { return length_; }
   double articulation() const { return articulation_; }
 
+  // c begins a command of the tune language (a note, a pause, L M O T, "<" or ">").
+  static bool StartsCommand(std::uint8_t c);
+
   // Frequency in Hz of semitone `index` (1 = C .. 12 = B, 0 and 13 reach into the next
   // rows) of `octave`; 0 where the table has no entry.
   static int Frequency(int octave, int index);

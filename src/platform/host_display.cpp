@@ -140,7 +140,10 @@ void HostDisplay::DrawCells() {
   if (noticeShown_ || rows != lastRows_) full_ = true;
   noticeShown_ = false;
   lastRows_ = rows;
-  if (full_) erase();  // also blanks what lies beyond 80 x rows
+  if (full_) {
+    erase();          // also blanks what lies beyond 80 x rows
+    lastShape_ = -1;  // a child program or a new terminal may have shown the cursor
+  }
   for (int r = 0; r < rows; ++r) {
     const Cell* row = video_.Row(r);
     int next = -1;  // where the curses cursor stands after the last cell written

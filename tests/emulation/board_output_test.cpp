@@ -87,10 +87,10 @@ TEST(BoardOutput, MusicStartsOnlyRightAfterTheBracket) {
        .input = "a" + kEsc + "[MCDE\x0e" + "b",
        .row = 1,
        .rowText = "ab"},
-      {.name = "ESC [1M is not",
+      {.name = "ESC [1M is not: it deletes the line, the text after it shows",
        .input = "a" + kEsc + "[1MCDE\x0e" + "b",
        .row = 1,
-       .rowText = "aCDE\x0e"
+       .rowText = "CDE\x0e"
                   "b"},
   };
   for (TerminalType type : {terminal::AnsiBbs, terminal::Ansi, terminal::Avatar}) {

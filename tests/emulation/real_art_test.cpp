@@ -71,5 +71,31 @@ TEST(RealArt, ColoursAfterResetAndTextAfterPrivateAndColourSequences) {
   }
 }
 
+// Real art with a SAUCE record behind it (its fields hold 0Ch and 1Ah among others): the
+// screen is the one the art alone draws, in every emulation that shows art.
+TEST(RealArt, SauceRecordsAreNotDrawn) {
+  for (const char* name : {"ave-cl14.ans", "drm-col1.ans", "drm-schm.ans", "ep_logoff.ans",
+                           "ep_welcome.ans", "g1-iniq.ans"}) {
+    std::ifstream f(std::string(QUILLON_SOURCE_DIR) + "/bench/art/" + name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    const std::string file = s.str();
+    const std::size_t sauce = file.rfind("\x1aSAUCE00");
+    ASSERT_NE(sauce, std::string::npos) << name;
+    ASSERT_EQ(file.size() - sauce, 129u) << name;
+    for (TerminalType type : {terminal::AnsiBbs, terminal::Ansi, terminal::Avatar}) {
+      SCOPED_TRACE(std::string(name) + " in type " + std::to_string(type));
+      Terminal whole(type), art(type);
+      whole.Feed(file + "z");
+      art.Feed(file.substr(0, sauce) + "z");
+      EXPECT_EQ(whole.fp.video.Dump(), art.fp.video.Dump());
+      EXPECT_EQ(whole.X(), art.X());
+      EXPECT_EQ(whole.Y(), art.Y());
+      EXPECT_EQ(whole.Attr(), art.Attr());
+      EXPECT_EQ(whole.captured, art.captured);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillon
