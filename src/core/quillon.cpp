@@ -354,7 +354,7 @@ void Quillon::RunByteAction() {
     default:
       break;
   }
-  if (act.download != 0 && pending_.startDownload) pending_.startDownload(act.download);
+  if (act.download != 0) transfers_.AutoDownload(act.download);
 }
 
 bool Quillon::ReceiveStep() {

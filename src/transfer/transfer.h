@@ -78,9 +78,11 @@ class Transfers {
   // A file name without blanks; empty after Esc.
   std::string AskFileName(const std::string& title);
 
-  // Slot 1..16.
-  void StartDownload(int slot) { Start(slot, true); }
-  void StartUpload(int slot) { Start(slot, false); }
+  // Slot 1..16. AutoDownload: started by the board's start string, so a start that
+  // nothing follows ends by itself.
+  void StartDownload(int slot) { Start(slot, true, false); }
+  void AutoDownload(int slot) { Start(slot, true, true); }
+  void StartUpload(int slot) { Start(slot, false, false); }
 
   // The directory command: the browser on dir, without tagging; the pick is not used.
   void BrowseDirectory(const std::string& dir);
@@ -101,8 +103,9 @@ class Transfers {
   void ClearTriggerHistories();
 
  private:
-  void Start(int slot, bool download);
-  // " Ready... Press a key..." with the connect alarm when it is on; at most 3 seconds.
+  void Start(int slot, bool download, bool autodetected);
+  // " Ready... Press a key...", with the connect alarm when it is on (3 seconds at most);
+  // it waits for the key.
   void ReadyPrompt();
 
   TransferContext c_;

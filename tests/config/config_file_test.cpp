@@ -59,6 +59,8 @@ std::string FactoryImage(const std::string& dir) {
   put(3, std::string("\x60\x09\x00\x00", 4));  // Speed 2400
   put(7, "\x01");                              // Is8N1
   put(8, "\x05");                              // Terminal
+  str(89, dir + "download/");                  // DownloadDir
+  str(169, dir + "upload/");                   // UploadDir
   str(249, dir + "QUILLON.CAP");               // CaptureFileName
   put(329, "\x01");                            // CleanCapture
   str(418, "ATDP");
