@@ -145,7 +145,11 @@ RunOutcome TransferWindow::Outcome(const DriverRun& run, RunEnd stopped, int exi
     o.words = "Done: " + Plural(g.filesDone(), "file") + (run.download ? " received" : " sent");
   } else {
     o.end = RunEnd::Failed;
-    o.words = "Failed: " + (g.messages().empty() ? DriverEndText(exitCode) : g.messages().back());
+    // The reason is the driver's own last complaint ("rz: ...: reason") where it made one.
+    std::string reason = DriverEndText(exitCode);
+    for (const std::string& m : g.messages())
+      if (m.find(": ") != std::string::npos) reason = m;
+    o.words = "Failed: " + reason;
   }
   return o;
 }
