@@ -354,7 +354,10 @@ void Quillon::RunByteAction() {
     default:
       break;
   }
-  if (act.download != 0) transfers_.AutoDownload(act.download);
+  if (act.download != 0 && pending_.startDownload) {
+    transfers_.NextFromAutodetection();
+    pending_.startDownload(act.download);
+  }
 }
 
 bool Quillon::ReceiveStep() {

@@ -21,19 +21,19 @@ struct FileDone {
 
 class DriverProgress {
  public:
-  static constexpr std::size_t kLineMax = 300;      // a longer line is cut
-  static constexpr std::size_t kNameMax = 255;      // a file name, as kept
-  static constexpr std::size_t kMessagesKept = 4;   // the newest message lines
-  static constexpr std::size_t kFilesKept = 64;     // the newest finished files
+  static constexpr std::size_t kLineMax = 300;     // a longer line is cut
+  static constexpr std::size_t kNameMax = 255;     // a file name, as kept
+  static constexpr std::size_t kMessagesKept = 4;  // the newest message lines
+  static constexpr std::size_t kFilesKept = 64;    // the newest finished files
 
   // Bytes as the driver wrote them, in pieces of any size.
   void Feed(std::string_view bytes);
 
   const std::string& name() const { return name_; }  // empty: none named yet
-  std::int64_t done() const { return done_; }         // -1: not reported
-  std::int64_t total() const { return total_; }       // -1: not known
-  std::int64_t rate() const { return rate_; }         // bytes a second; -1: not reported
-  int secondsLeft() const { return secondsLeft_; }    // -1: not reported
+  std::int64_t done() const { return done_; }        // -1: not reported
+  std::int64_t total() const { return total_; }      // -1: not known
+  std::int64_t rate() const { return rate_; }        // bytes a second; -1: not reported
+  int secondsLeft() const { return secondsLeft_; }   // -1: not reported
   // A file was named or bytes were reported: the transfer has begun.
   bool begun() const { return !name_.empty() || done_ >= 0 || blocks_; }
   const std::vector<FileDone>& files() const { return files_; }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/session.h"
@@ -78,11 +79,12 @@ class Transfers {
   // A file name without blanks; empty after Esc.
   std::string AskFileName(const std::string& title);
 
-  // Slot 1..16. AutoDownload: started by the board's start string, so a start that
-  // nothing follows ends by itself.
-  void StartDownload(int slot) { Start(slot, true, false); }
-  void AutoDownload(int slot) { Start(slot, true, true); }
-  void StartUpload(int slot) { Start(slot, false, false); }
+  // Slot 1..16.
+  void StartDownload(int slot) { Start(slot, true, std::exchange(autodetected_, false)); }
+  void StartUpload(int slot) { Start(slot, false, std::exchange(autodetected_, false)); }
+  // The next download comes from the board's start string: a start that nothing follows
+  // ends by itself.
+  void NextFromAutodetection() { autodetected_ = true; }
 
   // The directory command: the browser on dir, without tagging; the pick is not used.
   void BrowseDirectory(const std::string& dir);
@@ -109,6 +111,7 @@ class Transfers {
   void ReadyPrompt();
 
   TransferContext c_;
+  bool autodetected_ = false;
 };
 
 // What the transfer screen says about a driver that did not end with exit code 0 (a

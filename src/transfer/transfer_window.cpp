@@ -189,7 +189,8 @@ RunOutcome TransferWindow::Run(const DriverRun& run) {
   Draw(true);
   while (child->Running()) {
     progress_.Feed(child->TakeOutput());
-    lineBytes_ = static_cast<std::int64_t>(run.download ? child->BytesRead() : child->BytesWritten());
+    lineBytes_ =
+        static_cast<std::int64_t>(run.download ? child->BytesRead() : child->BytesWritten());
     while (p_.keyboard.KeyPressed()) {
       const Key k = ReadKeyEx(p_);
       if (!k.extended && (k.code == key::Esc || k.code == kCan) && stopped == RunEnd::Done) {

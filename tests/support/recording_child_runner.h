@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ class RecordingChildRunner final : public ChildRunner {
   std::unique_ptr<WatchedChild> Start(const ChildRequest& request, ChildResult& out) override {
     requests.push_back(request);
     started.push_back(request);
+    if (onStart) onStart();
     out = result;
     if (result.dosError != 0 || !clock) return nullptr;
     return std::make_unique<ScriptedChild>(*clock, script, &stopped);
@@ -80,7 +82,8 @@ class RecordingChildRunner final : public ChildRunner {
   ChildResult result;
   ChildScript script;
   const Clock* clock = nullptr;
-  bool stopped = false;  // Stop() was called on a started child
+  bool stopped = false;           // Stop() was called on a started child
+  std::function<void()> onStart;  // runs as a child is started (a key typed meanwhile)
 };
 
 }  // namespace quillon

@@ -28,7 +28,13 @@ TEST(DriverProgress, RecordedTransfersGiveTheirFilesAndFigures) {
       {"sz_two_files.txt", {{"first.bin", 30000}, {"second.txt", 6}}, "second.txt", false},
       {"rx_one_file.txt", {{"x.bin", 1024}}, "x.bin", false},
       {"sx_one_file.txt", {{"x.bin", 1024}}, "x.bin", false},
-      {"rz_escape_name.txt", {{"a\x1b]0;PWNED\x07" "b", 2}}, "a\x1b]0;PWNED\x07" "b", false},
+      {"rz_escape_name.txt",
+       {{"a\x1b]0;PWNED\x07"
+         "b",
+         2}},
+       "a\x1b]0;PWNED\x07"
+       "b",
+       false},
       {"rz_disk_full.txt", {}, "big.bin", true},
   };
   for (const Case& c : cases) {

@@ -130,7 +130,8 @@ TEST(TransferWindow, EndsAreToldInWords) {
   };
   for (const Case& c : cases) {
     WindowEnv e;
-    if (c.keptBytes >= 0) e.dir.Write("big.bin", std::string(static_cast<std::size_t>(c.keptBytes), 'k'));
+    if (c.keptBytes >= 0)
+      e.dir.Write("big.bin", std::string(static_cast<std::size_t>(c.keptBytes), 'k'));
     e.Say(0, c.said);
     e.fp.child.script.endMs = 1000;
     e.fp.child.script.exitCode = c.exitCode;
@@ -143,12 +144,16 @@ TEST(TransferWindow, EndsAreToldInWords) {
 
 TEST(TransferWindow, ABoardsNameShowsAsGlyphs) {
   WindowEnv e;
-  e.Say(0, "Receiving: a\x1b]0;PWNED\x07" "b\r\n");
+  e.Say(0,
+        "Receiving: a\x1b]0;PWNED\x07"
+        "b\r\n");
   e.fp.child.script.endMs = 1000;
   e.window.Run(e.run);
   bool found = false;
   for (int row = 0; row < e.fp.video.Rows(); ++row)
-    found = found || e.Row(row).find("File:      a\x1b]0;PWNED\x07" "b") != std::string::npos;
+    found = found || e.Row(row).find(
+                         "File:      a\x1b]0;PWNED\x07"
+                         "b") != std::string::npos;
   EXPECT_TRUE(found) << e.fp.video.Dump();
 }
 
