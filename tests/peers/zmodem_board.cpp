@@ -140,7 +140,9 @@ int Serve(const std::string& dir) {
       const int rc = RunPaced({"sz", "-b", dir + "/big"});
       Say("\r\nSENT " + std::to_string(rc) + "\r\n");
     } else if (line == "evilname") {
-      const std::string name = dir + "/a\x1b]0;PWNED\x07" "b";
+      const std::string name = dir +
+                               "/a\x1b]0;PWNED\x07"
+                               "b";
       if (FILE* f = std::fopen(name.c_str(), "w")) {
         std::fputs("title\n", f);
         std::fclose(f);
@@ -148,7 +150,8 @@ int Serve(const std::string& dir) {
       const int rc = Run({"sz", "-b", name}, "");
       Say("\r\nSENT " + std::to_string(rc) + "\r\n");
     } else if (line == "falsestart") {
-      Say("Here it comes: **\x18" "B00\r\n");
+      Say("Here it comes: **\x18"
+          "B00\r\n");
       quiet = true;
     } else if (line == "recv") {
       const int rc = Run({"rz", "-b"}, dir + "/in");

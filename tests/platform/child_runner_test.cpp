@@ -174,7 +174,10 @@ TEST_F(ChildRunnerTest, StartedChildHasAPseudoTerminalOfOursForItsErrorsAndTermi
   EXPECT_EQ(child->Result().exitCode, 3);
   // Its bytes as it wrote them (the pseudo-terminal adds CR before LF), nothing of it on
   // the line but its standard output.
-  EXPECT_NE(said.find("a\x1b]0;T\x07" "b\r\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("a\x1b]0;T\x07"
+                      "b\r\n"),
+            std::string::npos)
+      << said;
   EXPECT_NE(said.find("tty\r\n"), std::string::npos) << said;
   EXPECT_NE(said.find("ctty\r\n"), std::string::npos) << said;
   EXPECT_EQ(Drain(line[0]), "out\n");
