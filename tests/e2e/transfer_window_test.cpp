@@ -64,7 +64,7 @@ TEST(TransferWindow, PacedDownloadShowsItsProgressAndEscStopsItWithTheCallUp) {
   BoardOnPty b;
   // Letters: what is still on its way after the cancel shows as text, which no
   // emulation takes for commands.
-  std::ofstream(b.board + "big", std::ios::binary) << std::string(3 << 20, 'p');
+  std::ofstream(b.board + "big", std::ios::binary) << std::string(3 << 19, 'p');
   TmuxSession s(b.options);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
@@ -92,7 +92,7 @@ TEST(TransferWindow, PacedDownloadShowsItsProgressAndEscStopsItWithTheCallUp) {
       },
       20000))
       << s.Screen();
-  EXPECT_EQ(total, 3 << 20);
+  EXPECT_EQ(total, 3 << 19);
   EXPECT_LT(later, total) << "still under way";
   EXPECT_NE(s.Screen().find("bytes/s"), std::string::npos) << s.Screen();
   EXPECT_NE(s.Screen().find(" left"), std::string::npos) << s.Screen();
@@ -103,15 +103,15 @@ TEST(TransferWindow, PacedDownloadShowsItsProgressAndEscStopsItWithTheCallUp) {
   EXPECT_TRUE(s.WaitForHomeFile("Quillon.log", "Transfer aborted"))
       << s.ReadHomeFile("Quillon.log");
   s.Key("Space");
-  // The board's sender gives up on the cancel (at the latest when it has sent what it
-  // was sending): the call is up and takes a line.
-  ASSERT_TRUE(s.WaitFor("SENT", 30000)) << s.Screen();
+  // The board's sender gives up on the cancel (sz reads it at the latest when it has
+  // sent the file): the call is up and takes a line.
+  ASSERT_TRUE(s.WaitFor("SENT", 60000)) << s.Screen();
   s.Type("still here\r");
   EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
   const std::string log = s.ReadHomeFile("Quillon.log");
   EXPECT_EQ(log.find("STOP: "), std::string::npos) << log;
   std::error_code ec;
-  EXPECT_LT(fs::file_size(s.home() + "download/big", ec), static_cast<std::uintmax_t>(3 << 20));
+  EXPECT_LT(fs::file_size(s.home() + "download/big", ec), static_cast<std::uintmax_t>(3 << 19));
 }
 
 TEST(TransferWindow, ABoardsFileNameCannotTouchTheTerminal) {
@@ -297,23 +297,19 @@ TEST(TransferWindow, TelnetdUploadsAndDownloadsAreByteIdentical) {
 }
 
 // What git says of the checkout: changed and untracked files.
-std::string GitStatus() {
+std::string GitStatus(const TempDir& scratch) {
+  const std::string out = scratch.File("git-status");
   const std::string cmd = "git -C " + std::string(QUILLON_SOURCE_DIR) +
-                          " status --porcelain --untracked-files=all 2>/dev/null";
-  std::string out;
-  if (FILE* f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
+                          " status --porcelain --untracked-files=all >" + out + " 2>/dev/null";
+  return std::system(cmd.c_str()) == 0 ? ReadFile(out) : "git failed";
 }
 
 // The demo tour started in the checkout, as `make run` does, with a new program directory:
 // the downloads and the scrollback file go to the home's download folder, and the Paths
 // dialog shows the new folders.
 TEST(TransferWindow, DemoTourLeavesTheStartDirectoryAlone) {
-  const std::string before = GitStatus();
+  const TempDir scratch{"xtour"};
+  const std::string before = GitStatus(scratch);
   SessionOptions o;
   o.cwd = QUILLON_SOURCE_DIR;
   TmuxSession s(o);
@@ -366,7 +362,7 @@ TEST(TransferWindow, DemoTourLeavesTheStartDirectoryAlone) {
   s.Type("G");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
   EXPECT_TRUE(fs::exists(s.home() + "download/" + board::kTextFileName));
-  EXPECT_EQ(GitStatus(), before);
+  EXPECT_EQ(GitStatus(scratch), before);
 
   s.Key("F10");
   ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();

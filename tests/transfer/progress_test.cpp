@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
 // What lrzsz wrote to its standard error (a pseudo-terminal) in real transfers.
 std::string Recorded(const std::string& name) {
-  std::ifstream in(std::string(QUILLON_SOURCE_DIR) + "/tests/transfer/recorded/" + name,
-                   std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadFile(std::string(QUILLON_SOURCE_DIR) + "/tests/transfer/recorded/" + name);
 }
 
 TEST(DriverProgress, RecordedTransfersGiveTheirFilesAndFigures) {
