@@ -122,6 +122,26 @@ TEST_F(ConfigFileTest, FirstStartSavesTheFactoryImage) {
   EXPECT_NE(logText.find("Could't read QUILLON.EMS"), std::string::npos);
 }
 
+// A new configuration gets the program directory's transfer folders, made at once; one
+// that exists keeps its empty paths (the start directory) and gets no folders.
+TEST_F(ConfigFileTest, NewConfigurationHasItsOwnTransferFolders) {
+  {
+    Configuration c;
+    Load(c);
+    EXPECT_EQ(c.rec().DownloadDir.str(), dir + "download/");
+    EXPECT_EQ(c.rec().UploadDir.str(), dir + "upload/");
+    EXPECT_TRUE(fs::is_directory(dir + "download"));
+    EXPECT_TRUE(fs::is_directory(dir + "upload"));
+  }
+  TempDir other("cfg");
+  other.Write("Quillon.cfg", std::string(1286, '\0'));
+  Configuration c;
+  c.LoadConfig(fake.dos, other.dir(), CommandLine(std::vector<std::string>{}), log);
+  EXPECT_EQ(c.rec().DownloadDir.str(), "");
+  EXPECT_EQ(c.rec().UploadDir.str(), "");
+  EXPECT_FALSE(fs::exists(other.dir() + "download"));
+}
+
 TEST_F(ConfigFileTest, DialogChoicesSurviveTheDefaults) {
   Configuration c;
   c.termDefaultsDialog = [](ConfigBlock& b) {
