@@ -20,6 +20,7 @@ constexpr std::uint8_t kBarDone = 0xDB, kBarLeft = 0xB0;
 // Without byte figures from the driver, a download that has read this much has begun (its
 // own start reads far less).
 constexpr std::uint64_t kBegunReadBytes = 16384;
+constexpr std::int64_t kCountEveryMs = 500;
 
 std::string Label(const char* label, const std::string& value) {
   std::string s = " ";
@@ -187,10 +188,17 @@ RunOutcome TransferWindow::Run(const DriverRun& run) {
   startMs_ = p_.clock.MonotonicMs();
   RunEnd stopped = RunEnd::Done;
   Draw(true);
+  std::int64_t countedAt = -kCountEveryMs;
   while (child->Running()) {
     progress_.Feed(child->TakeOutput());
-    lineBytes_ =
-        static_cast<std::int64_t>(run.download ? child->BytesRead() : child->BytesWritten());
+    // The system's count stands in only while the driver reports no figures, and is
+    // looked at a few times a second.
+    const std::int64_t now = p_.clock.MonotonicMs();
+    if (progress_.done() < 0 && now - countedAt >= kCountEveryMs) {
+      countedAt = now;
+      lineBytes_ =
+          static_cast<std::int64_t>(run.download ? child->BytesRead() : child->BytesWritten());
+    }
     while (p_.keyboard.KeyPressed()) {
       const Key k = ReadKeyEx(p_);
       if (!k.extended && (k.code == key::Esc || k.code == kCan) && stopped == RunEnd::Done) {
