@@ -45,9 +45,9 @@ void MenuBar::BuildMenus() {
   MenuFinish(transfer);
 
   DropDown(0, utils);
-  AddCommands({cmd::Hangup, cmd::Chat, cmd::WipeScreen, cmd::Directory, cmd::ReinitModem,
-               cmd::Scrollback},
-              utils);
+  AddCommands(
+      {cmd::Hangup, cmd::Chat, cmd::WipeScreen, cmd::Directory, cmd::ReinitModem, cmd::Scrollback},
+      utils);
 
   DropDown(0, dial);
   AddCommands({cmd::Phonebook, cmd::ManualDial}, dial);

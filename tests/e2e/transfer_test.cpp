@@ -329,5 +329,23 @@ TEST(Transfers, KilledDriverLeavesAMessageThePartialFileAndTheLine) {
   EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
 }
 
+// The terminal going away in the middle of a transfer ends the program in order, and the
+// driver with it.
+TEST(Transfers, LosingTheTerminalMidTransferEndsTheDriverToo) {
+  Tree t;
+  t.Write("board/big", std::string(3 << 19, 'p'));
+  TmuxSession s(PtyBoard(t));
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("paced\r");
+  ASSERT_TRUE(s.WaitFor("File:      big")) << s.Screen();
+  const int quillon = s.Pid();
+  int rz = 0;
+  ASSERT_TRUE(TmuxSession::WaitUntil([&] { return (rz = ChildNamed(quillon, "rz")) > 0; }));
+  s.KillPane();
+  EXPECT_TRUE(TmuxSession::WaitUntil([&] { return TmuxSession::Ended(quillon); }));
+  EXPECT_TRUE(TmuxSession::WaitUntil([&] { return TmuxSession::Ended(rz); }));
+}
+
 }  // namespace
 }  // namespace quillon::e2e
