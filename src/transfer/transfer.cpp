@@ -35,6 +35,24 @@ bool AskLine(WindowManager& wm, int x, int y, int width, int visible, std::strin
   return d.Current != 1;
 }
 
+// The board's start string, as the emulation has just drawn it before the cursor (its
+// control characters as glyphs or not at all), is wiped: it belonged to the protocol.
+void WipeStartString(TextConsole& con, Video& video, const std::string& start) {
+  const Viewport& view = con.viewport();
+  const int row = view.y1 + con.WhereY() - 2;
+  int col = view.x1 + con.WhereX() - 2;
+  if (row < 0 || row >= video.Rows() || col < 0 || col > video.Cols()) return;
+  const int end = col;
+  for (auto it = start.rbegin(); it != start.rend(); ++it) {
+    const auto ch = static_cast<std::uint8_t>(*it);
+    if (col > 0 && video.At(col - 1, row).ch == ch)
+      --col;
+    else if (ch >= 32)
+      return;  // not what was drawn: leave the screen alone
+  }
+  for (int c = col; c < end; ++c) video.Put(c, row, ' ', video.At(c, row).attr);
+}
+
 }  // namespace
 
 std::string DriverEndText(int exitCode) {
@@ -178,6 +196,7 @@ void Transfers::Start(int slot, bool download, bool autodetected) {
   if (!PrepareTransferCommand(command, def.Batch.get(), def.Bidirectional.get(), prepared)) return;
   c_.log.WriteLog((download ? "DOWNLOAD: " : "UPLOAD: ") + StripTilde(def.MenuName.str()));
 
+  if (autodetected) WipeStartString(con, p.video, DecodeCaretNotation(def.AutoDetect.str()));
   SavedRect screen;
   c_.windows.SaveRect(0, 0, p.video.Cols() - 1, p.video.Rows() - 1, screen);
   con.ClrScr();

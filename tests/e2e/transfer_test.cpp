@@ -91,6 +91,8 @@ void DownloadTwoFiles(TmuxSession& s, const Tree& t, bool greeted = true) {
     return screen.find("Ready...") == std::string::npos &&
            screen.find(board) != std::string::npos && screen.find("Menu: F10") != std::string::npos;
   })) << s.Screen();
+  // The start string was the protocol's: it is not left on the terminal screen.
+  EXPECT_EQ(s.Screen().find("**\u2191B00"), std::string::npos) << s.Screen();
   s.Type("still here");
   s.Key("Enter");
   EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();

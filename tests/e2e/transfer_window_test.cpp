@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,9 +104,25 @@ TEST(TransferWindow, PacedDownloadShowsItsProgressAndEscStopsItWithTheCallUp) {
   EXPECT_TRUE(s.WaitForHomeFile("Quillon.log", "Transfer aborted"))
       << s.ReadHomeFile("Quillon.log");
   s.Key("Space");
-  // The board's sender gives up on the cancel (sz reads it at the latest when it has
-  // sent the file): the call is up and takes a line.
-  ASSERT_TRUE(s.WaitFor("SENT", 60000)) << s.Screen();
+  // The board's sender gives up on the cancel. An sz that was too busy writing to read it
+  // may have dropped it with its input: then, as a user would, Ctrl-X again once the
+  // board has gone quiet.
+  std::string last;
+  auto lastLook = std::chrono::steady_clock::now();
+  ASSERT_TRUE(TmuxSession::WaitUntil(
+      [&] {
+        const std::string screen = s.Screen();
+        if (screen.find("SENT") != std::string::npos) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook > std::chrono::seconds(1)) {
+          if (screen == last) s.Type(std::string(10, '\x18'));
+          last = screen;
+          lastLook = now;
+        }
+        return false;
+      },
+      60000))
+      << s.Screen();
   s.Type("still here\r");
   EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
   const std::string log = s.ReadHomeFile("Quillon.log");

@@ -212,6 +212,27 @@ TEST(StartDownload, RunsTheDriverAndRestoresEverything) {
   EXPECT_EQ(e.fp.video.Dump(), before);
 }
 
+// The start string a board sent is the protocol's: once it has started the download it
+// is wiped from the terminal screen (a download from the menu leaves the screen alone).
+TEST(StartDownload, AnAutodetectedStartStringIsWipedFromTheScreen) {
+  for (const bool autodetected : {true, false}) {
+    TransferEnv e;
+    e.config.block.protocols[0].AutoDetect = "**^XB00";
+    e.fp.console.Write(
+        std::string("Files: **\x18"
+                    "B00"));
+    const std::string before = e.Row(0);
+    ASSERT_NE(before.find("**"), std::string::npos) << before;
+    e.Keys(" ");
+    if (autodetected) e.transfers.NextFromAutodetection();
+    e.transfers.StartDownload(1);
+    if (autodetected)
+      EXPECT_EQ(e.Row(0).substr(0, 20), "Files:              ") << e.Row(0);
+    else
+      EXPECT_EQ(e.Row(0), before);
+  }
+}
+
 TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   std::vector<std::string> screens;
   TransferEnv d;
