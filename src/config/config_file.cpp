@@ -1,6 +1,8 @@
 #include "config/config_file.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file_read.h"
 #include "platform/replace_file.h"
@@ -48,6 +50,11 @@ void Configuration::LoadConfig(const Dos& dos, const std::string& dir, const Com
     ReadUpTo(cfg, &block.record, sizeof block.record);
   } else {
     SetConfigDefaults(block, dir, termDefaultsDialog);
+    // A new configuration's transfer folders: made now, so the Paths dialog and the first
+    // download find them.
+    std::error_code ec;
+    for (const PString<79>* folder : {&block.record.DownloadDir, &block.record.UploadDir})
+      if (!folder->str().empty()) std::filesystem::create_directories(folder->str(), ec);
   }
 
   // Slots that could be read are kept, the rest of each area stays as it was (zero).

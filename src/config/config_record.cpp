@@ -2,6 +2,17 @@
 
 namespace quillon {
 
+namespace {
+
+// A folder of the program directory for a path field, or empty (the start directory)
+// when its path would not fit.
+std::string FolderIn(const std::string& dir, const char* folder) {
+  const std::string path = dir + folder;
+  return dir.empty() || path.size() > 79 ? std::string() : path;
+}
+
+}  // namespace
+
 void SetConfigDefaults(ConfigBlock& block, const std::string& dir,
                        const std::function<void(ConfigBlock&)>& termDefaultsDialog) {
   ConfigRecord& r = block.record;
@@ -16,8 +27,8 @@ void SetConfigDefaults(ConfigBlock& block, const std::string& dir,
 
   r.Changed = true;
   r.EditorPath = "";
-  r.DownloadDir = "";
-  r.UploadDir = "";
+  r.DownloadDir = FolderIn(dir, kDownloadFolder);
+  r.UploadDir = FolderIn(dir, kUploadFolder);
   r.CaptureFileName = dir + "QUILLON.CAP";
 
   r.Predial[0] = "ATDP";

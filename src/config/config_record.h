@@ -162,10 +162,15 @@ static_assert(offsetof(IemsiRecord, FullScreenEditor) == 178);
 static_assert(offsetof(ConfigBlock, protocols) == 1286);
 static_assert(offsetof(ConfigBlock, iemsi) == 6902);
 
+// The download and upload folders of a new configuration, in the program directory.
+inline constexpr char kDownloadFolder[] = "download/";
+inline constexpr char kUploadFolder[] = "upload/";
+
 // Fills the block with the factory settings. termDefaultsDialog (when set) runs on the
 // block after port, speed, line settings, terminal and redial time are in place and
 // before everything else, so a first start asks for those first. dir is the program
-// directory, ending in "/".
+// directory, ending in "/"; the download and upload directories are its kDownloadFolder
+// and kUploadFolder (LoadConfig makes them).
 void SetConfigDefaults(ConfigBlock& block, const std::string& dir,
                        const std::function<void(ConfigBlock&)>& termDefaultsDialog);
 

@@ -372,7 +372,10 @@ void Quillon::RunByteAction() {
     default:
       break;
   }
-  if (act.download != 0 && pending_.startDownload) pending_.startDownload(act.download);
+  if (act.download != 0 && pending_.startDownload) {
+    transfers_.NextFromAutodetection();
+    pending_.startDownload(act.download);
+  }
 }
 
 bool Quillon::ReceiveStep() {

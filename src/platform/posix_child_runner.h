@@ -2,7 +2,9 @@
 // by us, so a file that is no program fails as "bad format" instead of going to sh), the
 // host terminal handed to the child and taken back, the line as the child's standard
 // input and output when asked. While the child runs the IoHub keeps serving the line
-// backends, so a line pump can move data for the child.
+// backends, so a line pump can move data for the child. A started child (Start) has its
+// standard error on a pseudo-terminal read through the IoHub and never touches the host
+// terminal.
 #pragma once
 
 #include "platform/child_runner.h"
@@ -18,6 +20,7 @@ class PosixChildRunner final : public ChildRunner {
   PosixChildRunner(IoHub& hub, TerminalGuard* guard) : hub_(hub), guard_(guard) {}
 
   ChildResult Run(const ChildRequest& request) override;
+  std::unique_ptr<WatchedChild> Start(const ChildRequest& request, ChildResult& result) override;
 
   // The DOS error code for an errno of exec (2 not found, 5 access denied, 8 no memory,
   // 11 bad format).

@@ -21,11 +21,12 @@ struct Lrzsz {
 };
 
 // Restricted receivers keep every received name inside the download directory, and an
-// existing file is never overwritten (the new one gets another name).
+// existing file is never overwritten (the new one gets another name). -vv: the drivers
+// report their progress, which the transfer window reads.
 constexpr Lrzsz kLrzsz[] = {
-    {"~Zmodem", 'Z', "rz", "sz", "rz -v -b -R -E", "sz -v -b [UPFILE]", "**^XB00", true},
-    {"~Ymodem", 'Y', "rb", "sb", "rb -v -b -R -E", "sb -v -b [UPFILE]", "", true},
-    {"~Xmodem", 'X', "rx", "sx", "rx -v -b -R [ASKNAME]", "sx -v -b [UPFILE]", "", false},
+    {"~Zmodem", 'Z', "rz", "sz", "rz -vv -b -R -E", "sz -vv -b [UPFILE]", "**^XB00", true},
+    {"~Ymodem", 'Y', "rb", "sb", "rb -vv -b -R -E", "sb -vv -b [UPFILE]", "", true},
+    {"~Xmodem", 'X', "rx", "sx", "rx -vv -b -R [ASKNAME]", "sx -vv -b [UPFILE]", "", false},
 };
 
 }  // namespace

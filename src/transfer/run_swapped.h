@@ -50,6 +50,10 @@ class Swapper {
   // Same with the arguments already made (macro values kept whole).
   int RunSwapped(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
+  // Starts the emulation afresh after a child had the line (a sequence cut off by the
+  // run swallows nothing later).
+  void SelectEmulationAgain() { emulations_.SelectEmulation(session_.terminalType); }
+
   // The child's exit code from the last run that started it; not examined by the program.
   int lastExitCode() const { return lastExitCode_; }
 

@@ -4,6 +4,7 @@
 #include "browse/dir_browser.h"
 #include "screen/field.h"
 #include "screen/utils.h"
+#include "transfer/transfer_window.h"
 
 namespace quillon {
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::size_t kFieldMax = kMaxString;
 constexpr int kReadyRow = 24;
+constexpr int kBelowWindowRow = 22;
 constexpr std::int32_t kReadyTenths = 30;
 constexpr std::size_t kLogValueMax = 79;
 
@@ -31,6 +33,24 @@ bool AskLine(WindowManager& wm, int x, int y, int width, int visible, std::strin
   editor.FieldEdit(1, 1, d, prompt, visible, static_cast<int>(kFieldMax), value);
   wm.CloseWindow(w);
   return d.Current != 1;
+}
+
+// The board's start string, as the emulation has just drawn it before the cursor (its
+// control characters as glyphs or not at all), is wiped: it belonged to the protocol.
+void WipeStartString(TextConsole& con, Video& video, const std::string& start) {
+  const Viewport& view = con.viewport();
+  const int row = view.y1 + con.WhereY() - 2;
+  int col = view.x1 + con.WhereX() - 2;
+  if (row < 0 || row >= video.Rows() || col < 0 || col > video.Cols()) return;
+  const int end = col;
+  for (auto it = start.rbegin(); it != start.rend(); ++it) {
+    const auto ch = static_cast<std::uint8_t>(*it);
+    if (col > 0 && video.At(col - 1, row).ch == ch)
+      --col;
+    else if (ch >= 32)
+      return;  // not what was drawn: leave the screen alone
+  }
+  for (int c = col; c < end; ++c) video.Put(c, row, ' ', video.At(c, row).attr);
 }
 
 }  // namespace
@@ -143,13 +163,17 @@ void Transfers::ReadyPrompt() {
   con.GotoXY(1, kReadyRow);
   con.ClrEol();
   con.Write(" Ready... Press a key...");
-  if (c_.session.alarm && c_.connectAlarm)
+  // The alarm ends early on a key, which it takes; after its full time the prompt goes on
+  // waiting for one.
+  if (c_.session.alarm && c_.connectAlarm) {
+    const std::int64_t start = p.clock.MonotonicMs();
     c_.connectAlarm(kReadyTenths);
-  else
-    ReadKeyTimeout(p, kReadyTenths);
+    if (p.clock.MonotonicMs() - start < kReadyTenths * 100 - 100) return;
+  }
+  ReadKeyEx(p);
 }
 
-void Transfers::Start(int slot, bool download) {
+void Transfers::Start(int slot, bool download, bool autodetected) {
   if (slot < 1 || slot > kProtocolSlots) return;
   Platform& p = c_.platform;
   TextConsole& con = p.console;
@@ -172,6 +196,7 @@ void Transfers::Start(int slot, bool download) {
   if (!PrepareTransferCommand(command, def.Batch.get(), def.Bidirectional.get(), prepared)) return;
   c_.log.WriteLog((download ? "DOWNLOAD: " : "UPLOAD: ") + StripTilde(def.MenuName.str()));
 
+  if (autodetected) WipeStartString(con, p.video, DecodeCaretNotation(def.AutoDetect.str()));
   SavedRect screen;
   c_.windows.SaveRect(0, 0, p.video.Cols() - 1, p.video.Rows() - 1, screen);
   con.ClrScr();
@@ -180,25 +205,40 @@ void Transfers::Start(int slot, bool download) {
   if (def.CloseFossil.get()) p.fossil.Deinit(port);
 
   con.WriteLn(driver + " " + prepared.text);
-  std::vector<std::string> argv{driver};
-  argv.insert(argv.end(), prepared.args.begin(), prepared.args.end());
-  ChildOptions options;
-  options.workDir = workDir;
-  if (!def.CloseFossil.get()) options.linePort = port;
-  // The exit code decides nothing, but a driver that failed or was stopped is worth a word.
-  if (c_.swapper.RunSwapped(argv, options) == 0 && c_.swapper.lastExitCode() != 0)
-    con.WriteLn(DriverEndText(c_.swapper.lastExitCode()));
+  DriverRun run;
+  run.argv = {driver};
+  run.argv.insert(run.argv.end(), prepared.args.begin(), prepared.args.end());
+  run.options.workDir = workDir;
+  if (!def.CloseFossil.get()) run.options.linePort = port;
+  run.download = download;
+  run.autodetected = autodetected;
+  TransferWindow window(p, c_.windows);
+  RunOutcome outcome;
+  try {
+    outcome = window.Run(run);
+  } catch (const StopUnwind&) {
+    c_.log.WriteLog(kTransferAborted);
+    throw;
+  }
+  c_.swapper.SelectEmulationAgain();
+  if (outcome.end == RunEnd::NotStarted)
+    ErrorBox(c_.windows, kSwapError);
+  else
+    c_.log.WriteLog(outcome.words);
 
   if (!ReopenLine()) return;
   ClearTriggerHistories();
-  // The lists are checked on the transfer screen, so the terminal screen comes back as
-  // it was.
+  // Below the window: the description lists are checked on the transfer screen, so the
+  // terminal screen comes back as it was.
+  con.SetWindow(1, 1, p.video.Cols(), p.video.Rows() - 1);
+  con.GotoXY(1, kBelowWindowRow);
   if (download)
     CheckDownloads(
         p.dos, con, DownloadDir(),
         [this](const std::string& n, const std::string& d) { LogFileDescription(n, d); }, p.idle);
   ReadyPrompt();
 
+  window.Close();
   con.ClrScr();
   if (c_.drawStatusLine) c_.drawStatusLine();
   c_.windows.RestoreRect(screen);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/session.h"
@@ -79,8 +80,11 @@ class Transfers {
   std::string AskFileName(const std::string& title);
 
   // Slot 1..16.
-  void StartDownload(int slot) { Start(slot, true); }
-  void StartUpload(int slot) { Start(slot, false); }
+  void StartDownload(int slot) { Start(slot, true, std::exchange(autodetected_, false)); }
+  void StartUpload(int slot) { Start(slot, false, std::exchange(autodetected_, false)); }
+  // The next download comes from the board's start string: a start that nothing follows
+  // ends by itself.
+  void NextFromAutodetection() { autodetected_ = true; }
 
   // The directory command: the browser on dir, without tagging; the pick is not used.
   void BrowseDirectory(const std::string& dir);
@@ -101,11 +105,13 @@ class Transfers {
   void ClearTriggerHistories();
 
  private:
-  void Start(int slot, bool download);
-  // " Ready... Press a key..." with the connect alarm when it is on; at most 3 seconds.
+  void Start(int slot, bool download, bool autodetected);
+  // " Ready... Press a key...", with the connect alarm when it is on (3 seconds at most);
+  // it waits for the key.
   void ReadyPrompt();
 
   TransferContext c_;
+  bool autodetected_ = false;
 };
 
 // What the transfer screen says about a driver that did not end with exit code 0 (a

@@ -59,6 +59,8 @@ std::string FactoryImage(const std::string& dir) {
   put(3, std::string("\x60\x09\x00\x00", 4));  // Speed 2400
   put(7, "\x01");                              // Is8N1
   put(8, "\x05");                              // Terminal
+  str(89, dir + "download/");                  // DownloadDir
+  str(169, dir + "upload/");                   // UploadDir
   str(249, dir + "QUILLON.CAP");               // CaptureFileName
   put(329, "\x01");                            // CleanCapture
   str(418, "ATDP");
@@ -118,6 +120,26 @@ TEST_F(ConfigFileTest, FirstStartSavesTheFactoryImage) {
   const std::string logText = Read("Quillon.log");
   EXPECT_NE(logText.find("Could't read QUILLON.PRO"), std::string::npos);
   EXPECT_NE(logText.find("Could't read QUILLON.EMS"), std::string::npos);
+}
+
+// A new configuration gets the program directory's transfer folders, made at once; one
+// that exists keeps its empty paths (the start directory) and gets no folders.
+TEST_F(ConfigFileTest, NewConfigurationHasItsOwnTransferFolders) {
+  {
+    Configuration c;
+    Load(c);
+    EXPECT_EQ(c.rec().DownloadDir.str(), dir + "download/");
+    EXPECT_EQ(c.rec().UploadDir.str(), dir + "upload/");
+    EXPECT_TRUE(fs::is_directory(dir + "download"));
+    EXPECT_TRUE(fs::is_directory(dir + "upload"));
+  }
+  TempDir other("cfg");
+  other.Write("Quillon.cfg", std::string(1286, '\0'));
+  Configuration c;
+  c.LoadConfig(fake.dos, other.dir(), CommandLine(std::vector<std::string>{}), log);
+  EXPECT_EQ(c.rec().DownloadDir.str(), "");
+  EXPECT_EQ(c.rec().UploadDir.str(), "");
+  EXPECT_FALSE(fs::exists(other.dir() + "download"));
 }
 
 TEST_F(ConfigFileTest, DialogChoicesSurviveTheDefaults) {

@@ -155,6 +155,8 @@ TEST(MainLoop, StartStringRunsTheDriverAndPasswordComesFromTheEntry) {
   l.q.config().rec().DownloadDir = l.dir.dir();
   l.q.menus().BuildProtocolMenus(true);
   l.fake.fossil.carrier = true;
+  // A key while the driver runs, for the Ready prompt after it.
+  l.fake.child.onStart = [&] { l.fake.keyboard.Type(' '); };
   l.fake.fossil.Say(
       "rz\r**\x18"
       "B00000000");

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // A new program directory whose one file is the IEMSI records with the default record's
 // name filled in (a new directory has none, and then no login is tried), and a directory
-// to start in, where downloads land.
+// to start in.
 struct Home {
   TempDir root{"board-e2e"};
   std::string path = root.File("home/"), down = root.File("down/");
@@ -95,9 +95,12 @@ TEST(DemoBoard, FirstCallLoginArtDownloadAndGoodbye) {
   s.Type("F");
   ASSERT_TRUE(s.WaitFor("D = download both")) << s.Screen();
   s.Type("D");
+  ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
+  s.Key("Space");
   ASSERT_TRUE(s.WaitFor("Download done.", 30000)) << s.Screen() << s.ReadHomeFile("Quillon.log");
-  EXPECT_EQ(ReadFile(h.down + board::kTextFileName), board::DemoTextFile());
-  EXPECT_EQ(ReadFile(h.down + board::kBinaryFileName), board::DemoBinaryFile());
+  // The new home's download folder, not the directory the program started in.
+  EXPECT_EQ(ReadFile(h.path + "download/" + board::kTextFileName), board::DemoTextFile());
+  EXPECT_EQ(ReadFile(h.path + "download/" + board::kBinaryFileName), board::DemoBinaryFile());
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("D = download both")) << s.Screen();
   s.Key("Enter");

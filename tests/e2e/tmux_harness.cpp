@@ -171,6 +171,8 @@ bool TmuxSession::Running() {
   return dead.rfind("0", 0) == 0;
 }
 
+std::string TmuxSession::PaneTitle() { return Tmux("display -p '#{pane_title}'"); }
+
 bool TmuxSession::WaitExit(int timeoutMs) {
   return Until(timeoutMs, [&] { return Tmux("display -p '#{pane_dead}'").rfind("1", 0) == 0; });
 }

@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch tree: board/ (the board's files, board/in/ what it receives), down/ (where
-// the program runs, so downloads land there) and up/ (files to upload).
+// the program runs; downloads land in the new home's download folder) and up/ (files to
+// upload).
 struct Tree {
   TempDir dir{"xfer"};
   std::string root = dir.dir();
@@ -39,9 +40,12 @@ struct Tree {
   void Write(const std::string& name, const std::string& content) const {
     std::ofstream(root + name, std::ios::binary) << content;
   }
+  // Paths relative to the tree, or absolute.
   bool Same(const std::string& a, const std::string& b) const {
-    return fs::exists(root + a) && ReadFile(root + a) == ReadFile(root + b);
+    const std::string fa = Full(a), fb = Full(b);
+    return fs::exists(fa) && ReadFile(fa) == ReadFile(fb);
   }
+  std::string Full(const std::string& p) const { return p[0] == '/' ? p : root + p; }
 };
 
 std::string Board() { return TmuxSession::PeerPath("zmodem_board"); }
@@ -78,14 +82,17 @@ void DownloadTwoFiles(TmuxSession& s, const Tree& t, bool greeted = true) {
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "DOWNLOAD: Zmodem", 20000))
       << s.ReadHomeFile("Quillon.log");
   ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
-  EXPECT_TRUE(t.Same("down/one", "board/one"));
-  EXPECT_TRUE(t.Same("down/two", "board/two"));
+  EXPECT_TRUE(t.Same(s.home() + "download/one", "board/one"));
+  EXPECT_TRUE(t.Same(s.home() + "download/two", "board/two"));
+  EXPECT_FALSE(fs::exists(t.root + "down/one")) << "nothing lands where the program started";
   s.Key("Space");
   ASSERT_TRUE(TmuxSession::WaitUntil([&] {
     const std::string screen = s.Screen();
     return screen.find("Ready...") == std::string::npos &&
            screen.find(board) != std::string::npos && screen.find("Menu: F10") != std::string::npos;
   })) << s.Screen();
+  // The start string was the protocol's: it is not left on the terminal screen.
+  EXPECT_EQ(s.Screen().find("**\u2191B00"), std::string::npos) << s.Screen();
   s.Type("still here");
   s.Key("Enter");
   EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
@@ -189,8 +196,8 @@ TEST(Transfers, TelnetBoardHangingUpAfterTheSendEndsOnlyTheCall) {
   s.Type("sendbye");
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
-  EXPECT_TRUE(t.Same("down/one", "board/one"));
-  EXPECT_TRUE(t.Same("down/two", "board/two"));
+  EXPECT_TRUE(t.Same(s.home() + "download/one", "board/one"));
+  EXPECT_TRUE(t.Same(s.home() + "download/two", "board/two"));
   s.Key("Space");
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
   EXPECT_TRUE(s.Running());
@@ -212,7 +219,8 @@ TEST(Transfers, BoardCannotWriteOutsideTheDownloadDirectory) {
   ASSERT_TRUE(s.WaitFor("Ready... Press a key...", 30000)) << s.Screen();
   s.Key("Space");
   EXPECT_FALSE(fs::exists(t.root + "escaped"));
-  EXPECT_FALSE(fs::exists(t.root + "down/evil"));
+  EXPECT_FALSE(fs::exists(s.home() + "escaped"));
+  EXPECT_FALSE(fs::exists(s.home() + "download/evil"));
   s.Type("\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18");
   ASSERT_TRUE(s.WaitFor("SENT")) << s.Screen();
   s.Type("still here");
@@ -304,15 +312,15 @@ TEST(Transfers, KilledDriverLeavesAMessageThePartialFileAndTheLine) {
   ASSERT_TRUE(TmuxSession::WaitUntil([&] {
     std::error_code ec;
     rz = ChildNamed(s.Pid(), "rz");
-    return rz > 0 && fs::file_size(t.root + "down/big", ec) > 0 && !ec;
+    return rz > 0 && fs::file_size(s.home() + "download/big", ec) > 0 && !ec;
   })) << s.Screen();
-  // The driver's own progress reaches the screen while it runs.
-  EXPECT_TRUE(s.WaitFor("Receiving: big")) << s.Screen();
+  // The driver's own progress reaches the window while it runs.
+  EXPECT_TRUE(s.WaitFor("File:      big")) << s.Screen();
   ASSERT_EQ(kill(rz, SIGKILL), 0);
   ASSERT_TRUE(s.WaitFor("The protocol driver was stopped by signal 9.")) << s.Screen();
   ASSERT_TRUE(s.WaitFor("Ready... Press a key...")) << s.Screen();
   s.Key("Space");
-  const auto partial = fs::file_size(t.root + "down/big");
+  const auto partial = fs::file_size(s.home() + "download/big");
   EXPECT_GT(partial, 0u);
   EXPECT_LT(partial, 64u << 20);
   // The board's sender gives up on five Ctrl-X, as a user would send them.
@@ -321,6 +329,24 @@ TEST(Transfers, KilledDriverLeavesAMessageThePartialFileAndTheLine) {
   s.Type("still here");
   s.Key("Enter");
   EXPECT_TRUE(s.WaitFor("still here]")) << s.Screen();
+}
+
+// The terminal going away in the middle of a transfer ends the program in order, and the
+// driver with it.
+TEST(Transfers, LosingTheTerminalMidTransferEndsTheDriverToo) {
+  Tree t;
+  t.Write("board/big", std::string(3 << 19, 'p'));
+  TmuxSession s(PtyBoard(t));
+  ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Welcome to the Quillon transfer board")) << s.Screen();
+  s.Type("paced\r");
+  ASSERT_TRUE(s.WaitFor("File:      big")) << s.Screen();
+  const int quillon = s.Pid();
+  int rz = 0;
+  ASSERT_TRUE(TmuxSession::WaitUntil([&] { return (rz = ChildNamed(quillon, "rz")) > 0; }));
+  s.KillPane();
+  EXPECT_TRUE(TmuxSession::WaitUntil([&] { return TmuxSession::Ended(quillon); }));
+  EXPECT_TRUE(TmuxSession::WaitUntil([&] { return TmuxSession::Ended(rz); }));
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 // the name "../escaped/evil" (a board trying to write outside the download directory),
 // "recv" receives with rz into DIR/in/, "bye" hangs up; anything else is echoed back as
 // "You said: [...]". After a transfer the board says "SENT rc" or "RECEIVED rc".
+// "paced" sends DIR/big at about 256 KB/s; "evilname" sends a file whose name holds a
+// terminal title sequence; "falsestart" writes a ZMODEM start string and then nothing
+// (no echo until a line ends in "hello").
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,45 @@ int Run(const std::vector<std::string>& args, const std::string& dir) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Runs sz with its output passed on at about 256 KB/s; the caller's
+// answers reach sz directly. sz writes to a raw pseudo-terminal (it wants a terminal on
+// both sides). Its exit code.
+int RunPaced(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) return -1;
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 1);
+    close(master);
+    close(slave);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once sz has gone
+    Say(std::string(buf, static_cast<std::size_t>(n)));
+    // 256 KiB a second: a pause as long as these bytes take at that rate.
+    const timespec pause{0, static_cast<long>(n) * 1000000000L / (256 * 1024)};
+    nanosleep(&pause, nullptr);
+  }
+  close(master);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int Serve(const std::string& dir) {
   termios t{};
   if (tcgetattr(0, &t) == 0) {
@@ -62,12 +106,18 @@ int Serve(const std::string& dir) {
   Say("Welcome to the Quillon transfer board\r\n");
   std::string line;
   char c;
+  bool quiet = false;
   while (read(0, &c, 1) == 1) {
     if (c != '\r' && c != '\n') {
       line += c;
       continue;
     }
-    if (line == "bye") {
+    if (quiet) {
+      if (line.size() >= 5 && line.compare(line.size() - 5, 5, "hello") == 0) {
+        Say("You said: [hello]\r\n");
+        quiet = false;
+      }
+    } else if (line == "bye") {
       Say("Goodbye\r\n");
       return 0;
     } else if (line == "send" || line == "sendbye") {
@@ -86,6 +136,23 @@ int Serve(const std::string& dir) {
       }
       const int rc = Run({"sz", "-b", "-f", "../escaped/evil"}, dir + "/x");
       Say("\r\nSENT " + std::to_string(rc) + "\r\n");
+    } else if (line == "paced") {
+      const int rc = RunPaced({"sz", "-b", dir + "/big"});
+      Say("\r\nSENT " + std::to_string(rc) + "\r\n");
+    } else if (line == "evilname") {
+      const std::string name = dir +
+                               "/a\x1b]0;PWNED\x07"
+                               "b";
+      if (FILE* f = std::fopen(name.c_str(), "w")) {
+        std::fputs("title\n", f);
+        std::fclose(f);
+      }
+      const int rc = Run({"sz", "-b", name}, "");
+      Say("\r\nSENT " + std::to_string(rc) + "\r\n");
+    } else if (line == "falsestart") {
+      Say("Here it comes: **\x18"
+          "B00\r\n");
+      quiet = true;
     } else if (line == "recv") {
       const int rc = Run({"rz", "-b"}, dir + "/in");
       Say("\r\nRECEIVED " + std::to_string(rc) + "\r\n");

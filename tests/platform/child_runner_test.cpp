@@ -144,3 +144,90 @@ TEST_F(ChildRunnerTest, ChildGetsDefaultInterruptHandling) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// A started child: waits in the hub until it has ended (or ten seconds have passed).
+bool WaitEnded(IoHub& hub, WatchedChild& child, std::string* output = nullptr) {
+  for (int i = 0; i < 100 && child.Running(); ++i) {
+    hub.Poll(100);
+    if (output) *output += child.TakeOutput();
+  }
+  if (output) *output += child.TakeOutput();
+  return !child.Running();
+}
+
+TEST_F(ChildRunnerTest, StartedChildHasAPseudoTerminalOfOursForItsErrorsAndTerminal) {
+  int line[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
+  ChildResult started;
+  auto child = runner_.Start(Req({"sh", "-c",
+                                  "printf 'a\\033]0;T\\007b\\n' >&2; [ -t 2 ] && echo tty >&2; "
+                                  "echo ctty >/dev/tty; echo out; exit 3"},
+                                 "", line[1]),
+                             started);
+  close(line[1]);
+  ASSERT_TRUE(child) << started.dosError;
+  std::string said;
+  ASSERT_TRUE(WaitEnded(hub_, *child, &said));
+  EXPECT_EQ(child->Result().exitCode, 3);
+  // Its bytes as it wrote them (the pseudo-terminal adds CR before LF), nothing of it on
+  // the line but its standard output.
+  EXPECT_NE(said.find("a\x1b]0;T\x07"
+                      "b\r\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("tty\r\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("ctty\r\n"), std::string::npos) << said;
+  EXPECT_EQ(Drain(line[0]), "out\n");
+  close(line[0]);
+}
+
+TEST_F(ChildRunnerTest, StopEndsAStartedChildEvenWhenItIgnoresTheRequest) {
+  ChildResult started;
+  auto child = runner_.Start(
+      Req({"sh", "-c", "trap '' TERM; echo ready >&2; while :; do sleep 1; done"}), started);
+  ASSERT_TRUE(child);
+  std::string said;
+  for (int i = 0; i < 100 && said.find("ready") == std::string::npos; ++i) {
+    hub_.Poll(100);
+    said += child->TakeOutput();
+  }
+  ASSERT_NE(said.find("ready"), std::string::npos);
+  EXPECT_TRUE(child->Running());
+  child->Stop();
+  ASSERT_TRUE(WaitEnded(hub_, *child));
+  EXPECT_EQ(child->Result().exitCode, 128 + 9);
+}
+
+TEST_F(ChildRunnerTest, StartedChildCountsWhatItReads) {
+  int line[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
+  ChildResult started;
+  auto child = runner_.Start(Req({"sh", "-c", "exec cat >/dev/null"}, "", line[1]), started);
+  close(line[1]);
+  ASSERT_TRUE(child);
+  const std::string data(100000, 'd');
+  ASSERT_EQ(write(line[0], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  bool counted = false;
+  for (int i = 0; i < 100 && !counted; ++i) {
+    counted = child->BytesRead() >= data.size();
+    if (!counted) hub_.Poll(100);
+  }
+  EXPECT_TRUE(counted) << child->BytesRead();
+  close(line[0]);
+  ASSERT_TRUE(WaitEnded(hub_, *child));
+  EXPECT_EQ(child->Result().exitCode, 0);
+}
+
+TEST_F(ChildRunnerTest, StartFailuresGiveNoChild) {
+  ChildResult started;
+  EXPECT_FALSE(runner_.Start(Req({"/no/such/program"}), started));
+  EXPECT_EQ(started.dosError, 2);
+  EXPECT_FALSE(runner_.Start(Req({"sh"}, "/no/such/dir"), started));
+  EXPECT_EQ(started.dosError, 3);
+}
+
+}  // namespace
+}  // namespace quillon

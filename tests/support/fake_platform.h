@@ -41,6 +41,8 @@ struct FakePlatform {
   Dos dos;
   Platform platform{clock, video, console, keyboard, fossil, idle, speaker, child, dos};
 
+  FakePlatform() { child.clock = &clock; }
+
   operator Platform&() { return platform; }
 };
 

@@ -26,14 +26,14 @@ TEST(DefaultProtocols, NewHomeGetsLrzszAndExistingFilesStay) {
   EXPECT_EQ(z.MenuName.str(), "~Zmodem");
   EXPECT_EQ(z.HotKey, 'Z');
   EXPECT_EQ(z.DriverProgram.str(), home.dir() + kLrzszDriver);
-  EXPECT_EQ(z.DownloadCmd.str(), "rz -v -b -R -E");
-  EXPECT_EQ(z.UploadCmd.str(), "sz -v -b [UPFILE]");
+  EXPECT_EQ(z.DownloadCmd.str(), "rz -vv -b -R -E");
+  EXPECT_EQ(z.UploadCmd.str(), "sz -vv -b [UPFILE]");
   EXPECT_EQ(z.AutoDetect.str(), "**^XB00");
   EXPECT_TRUE(z.Batch.get());
   EXPECT_FALSE(z.CloseFossil.get());
   EXPECT_EQ(slots[1].MenuName.str(), "~Ymodem");
   EXPECT_EQ(slots[2].MenuName.str(), "~Xmodem");
-  EXPECT_EQ(slots[2].DownloadCmd.str(), "rx -v -b -R [ASKNAME]");
+  EXPECT_EQ(slots[2].DownloadCmd.str(), "rx -vv -b -R [ASKNAME]");
   EXPECT_TRUE(slots[3].MenuName.str().empty());
 
   // Never written over, whatever the case of the name.

@@ -188,7 +188,9 @@ TEST(StartDownload, RunsTheDriverAndRestoresEverything) {
   for (char ch : std::string("**\x18")) e.autodetect.TriggerFeed(static_cast<std::uint8_t>(ch));
   const int inits = e.fp.fossil.inits;
 
+  e.Keys(" ");  // for the Ready prompt
   e.transfers.StartDownload(1);
+  EXPECT_EQ(e.fp.keyboard.Pending(), 0u);
 
   ASSERT_EQ(e.fp.child.requests.size(), 1u);
   const ChildRequest& r = e.fp.child.requests[0];
@@ -210,6 +212,27 @@ TEST(StartDownload, RunsTheDriverAndRestoresEverything) {
   EXPECT_EQ(e.fp.video.Dump(), before);
 }
 
+// The start string a board sent is the protocol's: once it has started the download it
+// is wiped from the terminal screen (a download from the menu leaves the screen alone).
+TEST(StartDownload, AnAutodetectedStartStringIsWipedFromTheScreen) {
+  for (const bool autodetected : {true, false}) {
+    TransferEnv e;
+    e.config.block.protocols[0].AutoDetect = "**^XB00";
+    e.fp.console.Write(
+        std::string("Files: **\x18"
+                    "B00"));
+    const std::string before = e.Row(0);
+    ASSERT_NE(before.find("**"), std::string::npos) << before;
+    e.Keys(" ");
+    if (autodetected) e.transfers.NextFromAutodetection();
+    e.transfers.StartDownload(1);
+    if (autodetected)
+      EXPECT_EQ(e.Row(0).substr(0, 20), "Files:              ") << e.Row(0);
+    else
+      EXPECT_EQ(e.Row(0), before);
+  }
+}
+
 TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   std::vector<std::string> screens;
   TransferEnv d;
@@ -219,6 +242,7 @@ TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
     screens.push_back(d.fp.video.Dump());
     d.fp.keyboard.Type(key::Enter);
   });
+  d.idle.steps.push_back([&] { d.fp.keyboard.Type(' '); });
   d.transfers.StartDownload(1);
   EXPECT_EQ(d.fp.fossil.deinits, 1);
   EXPECT_EQ(d.fp.child.requests.size(), 1u);
@@ -227,21 +251,30 @@ TEST(StartDownload, ReleasesThePortWhenAskedAndShowsFailures) {
   EXPECT_NE(d.Log().find("DOWNLOAD: Zmodem"), std::string::npos);
 }
 
-TEST(StartDownload, ReadyPromptSoundsTheConnectAlarmWhenItIsOn) {
+TEST(StartDownload, ReadyPromptSoundsTheConnectAlarmAndWaitsForAKey) {
   for (const bool alarm : {false, true}) {
     TransferEnv e;
     e.session.alarm = alarm;
     std::vector<std::int32_t> alarms;
-    e.transfers.context().connectAlarm = [&](std::int32_t tenths) { alarms.push_back(tenths); };
+    // The alarm as the dialer sounds it when no key comes: its whole time.
+    e.transfers.context().connectAlarm = [&](std::int32_t tenths) {
+      alarms.push_back(tenths);
+      e.fp.clock.AdvanceMs(tenths * 100);
+    };
     std::string shown;
-    e.idle.onIdle = [&] { shown = e.fp.video.Dump(); };
+    std::int64_t keyAt = 0;
     const std::int64_t start = e.fp.clock.MonotonicMs();
+    e.idle.steps.push_back([&] { e.fp.clock.AdvanceMs(60000); });
+    e.idle.steps.push_back([&] {
+      shown = e.fp.video.Dump();
+      keyAt = e.fp.clock.MonotonicMs();
+      e.fp.keyboard.Type(' ');
+    });
     e.transfers.StartDownload(1);
     EXPECT_EQ(alarms, alarm ? std::vector<std::int32_t>{30} : std::vector<std::int32_t>{});
-    if (!alarm) {
-      EXPECT_NE(shown.find(" Ready... Press a key..."), std::string::npos) << shown;
-      EXPECT_GE(e.fp.clock.MonotonicMs() - start, 3000) << "waits 3 seconds for a key";
-    }
+    EXPECT_NE(shown.find(" Ready... Press a key..."), std::string::npos) << shown;
+    EXPECT_GE(keyAt - start, 60000) << "still waiting a minute later";
+    EXPECT_EQ(shown.find(" Ready... Press a key..."), shown.rfind(" Ready... Press a key..."));
   }
 }
 
@@ -283,25 +316,49 @@ TEST(StartDownload, MissingDirectoryIsNamed) {
 }
 
 TEST(ExternalTerminal, FactoryParametersAndThePortComesBack) {
+  // COM2 is the virtual modem: the program gets its line as standard input and output.
   TransferEnv e;
   e.fp.child.result.dosError = 2;  // VT.EXE does not exist here
+  e.fp.fossil.childLineFd = 7;
   e.idle.steps.push_back([&] { e.fp.keyboard.Type(key::Enter); });
   const int inits = e.fp.fossil.inits;
   StartExternalTerminal(e.transfers);
   ASSERT_EQ(e.fp.child.requests.size(), 1u);
   EXPECT_EQ(e.fp.child.requests[0].argv, (std::vector<std::string>{"VT.EXE", "2", "/S0", "/V"}));
-  EXPECT_EQ(e.fp.child.requests[0].lineFd, -1);
-  EXPECT_EQ(e.fp.fossil.deinits, 1);
+  EXPECT_EQ(e.fp.child.requests[0].lineFd, 7);
+  EXPECT_EQ(e.fp.fossil.childLinesEnded, std::vector<int>{1});
+  EXPECT_EQ(e.fp.fossil.deinits, 0);
   EXPECT_EQ(e.fp.fossil.inits, inits + 1);
   const std::string log = e.Log();
   EXPECT_NE(log.find("External: Terminal\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Back from external terminal\r\n"), std::string::npos) << log;
 
+  // A serial device is released for the program to open itself.
   TransferEnv k;
+  k.home.Write("Quillon.ports", "COM2 /dev/ttyS9\n");
   k.config.rec().ExtTermParams = "[UPDIR] [baud]";
   StartExternalTerminal(k.transfers);
   ASSERT_EQ(k.fp.child.requests.size(), 1u);
   EXPECT_EQ(k.fp.child.requests[0].argv, (std::vector<std::string>{"VT.EXE", "[UPDIR]", "38400"}));
+  EXPECT_EQ(k.fp.child.requests[0].lineFd, -1);
+  EXPECT_EQ(k.fp.fossil.deinits, 1);
+}
+
+TEST(ExternalTerminal, OnlineTimeCountsFromTheConnect) {
+  TransferEnv e;
+  e.session.onlineStart = 5;  // an earlier call's
+  e.fp.clock.AdvanceMs(3600 * 1000);
+  const std::int32_t now = SecondsSinceMidnight(e.fp.clock);
+  StartExternalTerminal(e.transfers);
+  EXPECT_TRUE(e.session.carrier);
+  EXPECT_EQ(e.session.onlineStart, now);
+
+  // Started during a call that the program already counts: its start stays.
+  TransferEnv d;
+  d.session.carrier = true;
+  d.session.onlineStart = 5;
+  StartExternalTerminal(d.transfers);
+  EXPECT_EQ(d.session.onlineStart, 5);
 }
 
 }  // namespace
