@@ -86,13 +86,14 @@ Catted CatInTmux(const std::string& file) {
 }
 
 // The transfer board's tree: board/ what it sends ("send": board/one and board/two),
-// board/in/ what it receives, down/ where the program runs and downloads land, up/ the
-// files to upload.
+// board/in/ what it receives, down/ where the program runs and downloads land (the
+// program directory home/ has its download folder there), up/ the files to upload.
 struct Tree {
   TempDir tmp{"hostile"};
   std::string root = tmp.dir();
   Tree() {
-    for (const char* d : {"board", "down", "up"}) fs::create_directory(root + d);
+    for (const char* d : {"board", "down", "up", "home"}) fs::create_directory(root + d);
+    fs::create_directory_symlink(root + "down", root + "home/download");
     tmp.Write("board/one", "first");
     tmp.Write("board/two", "second");
   }
@@ -101,6 +102,7 @@ struct Tree {
     o.args = {"/PORT:1", "/O"};
     o.env["QUILLON_COM1"] = "exec:" + TmuxSession::PeerPath("zmodem_board") + " " + root + "board";
     o.cwd = root + "down";
+    o.home = root + "home/";
     return o;
   }
 };

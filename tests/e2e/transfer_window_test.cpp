@@ -257,6 +257,9 @@ TEST(TransferWindow, DemoBoardDownloadsAndUploadsAreByteIdentical) {
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT 127.0.0.1:" + std::to_string(port) + "\r");
+  // No IEMSI record is filled in: Enter goes on past the board's login request.
+  ASSERT_TRUE(s.WaitFor("log in by IEMSI.")) << s.Screen();
+  s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Press any key to continue...")) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("What is your name?")) << s.Screen();
@@ -332,6 +335,9 @@ TEST(TransferWindow, DemoTourLeavesTheStartDirectoryAlone) {
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   s.Type("ATDT demo\r");
+  // No IEMSI record is filled in: Enter goes on past the board's login request.
+  ASSERT_TRUE(s.WaitFor("log in by IEMSI.")) << s.Screen();
+  s.Key("Enter");
   // The board's questions, whichever it asks, until its menu.
   const struct {
     const char* asked;
