@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   quillon::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  quillon::PrintRatios(reporter.rates, "Real art", "ArtVterm", {"ArtAnsiBbs", "ArtAvatar", "ArtVt100"});
+  quillon::PrintRatios(reporter.rates, "Real art", "ArtVterm",
+                       {"ArtAnsiBbs", "ArtAvatar", "ArtVt100"});
   quillon::PrintRatios(reporter.rates, "Generated", "VtermSynthetic", {"Ansi", "Avatar", "Tty"});
   benchmark::Shutdown();
   return 0;
