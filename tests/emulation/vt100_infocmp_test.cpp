@@ -207,7 +207,7 @@ std::vector<Capability> Claimed() {
        {},
        kEsc + "[5;10H",
        [](Terminal& t) {
-         EXPECT_EQ(t.Reply(), "\x1b[5;10R"); /* u6 */
+         EXPECT_EQ(t.Reply(), "\x1b[5;10R");  // in the form of u6, \E[%i%d;%dR
        }},
       {"u9",
        {},
