@@ -78,13 +78,20 @@ void Vt100Emulation::Reset() {
   autowrap_ = true;
   origin_ = insert_ = newLine_ = cursorKeys_ = keypadApplication_ = false;
   saved_ = Saved{};
-  plain_ = true;
+  renditionShown_ = plain_ = false;
   reply_.Clear();
   capture_.Clear();
   bellSilenced = false;
 }
 
 void Vt100Emulation::Print(std::uint8_t b) {
+  if (!renditionShown_) {
+    // The first glyph after a reset: the text attribute left by whatever drew before
+    // is not ours.
+    renditionShown_ = true;
+    ApplyRendition();
+    Replain();
+  }
   const Charset set = shifted_ ? g1_ : g0_;
   if (set == Charset::Graphics && b >= 0x5F && b <= 0x7E)
     b = GraphicsGlyph(b);
@@ -345,6 +352,7 @@ void Vt100Emulation::SaveCursor() {
 
 void Vt100Emulation::RestoreCursor() {
   rendition_ = saved_.rendition;
+  renditionShown_ = true;
   ApplyRendition();
   g0_ = saved_.g0;
   g1_ = saved_.g1;
@@ -553,6 +561,7 @@ void Vt100Emulation::SetModes(bool on) {
 }
 
 void Vt100Emulation::SelectGraphicRendition() {
+  renditionShown_ = true;
   for (int i = 0; i < std::max(count_, 1); ++i) {
     switch (Param(i, 0)) {
       case 0:
@@ -591,6 +600,7 @@ void Vt100Emulation::SelectGraphicRendition() {
     }
   }
   ApplyRendition();
+  Replain();
 }
 
 // Normal is light grey on black; underline shows as black on green; reverse swaps the

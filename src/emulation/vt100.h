@@ -152,8 +152,12 @@ class Vt100Emulation {
   std::uint8_t rendition_ = 0;
   Charset g0_ = Charset::Ascii, g1_ = Charset::Ascii;
   bool shifted_ = false;  // SO: G1 in use
-  bool plain_ = true;     // ASCII in use and no insert mode: glyphs go straight out
-  void Replain() { plain_ = (shifted_ ? g1_ : g0_) == Charset::Ascii && !insert_; }
+  bool renditionShown_ = false;  // the text attribute is the rendition's
+  // ASCII in use, no insert mode, the rendition shown: glyphs go straight out.
+  bool plain_ = false;
+  void Replain() {
+    plain_ = (shifted_ ? g1_ : g0_) == Charset::Ascii && !insert_ && renditionShown_;
+  }
   int top_ = 1, bottom_ = 0;  // the scrolling region; bottom 0: the last row
   bool wrapPending_ = false;
   bool autowrap_ = true, origin_ = false, insert_ = false, newLine_ = false;

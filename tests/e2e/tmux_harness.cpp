@@ -82,12 +82,14 @@ TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
   std::string cmd = "env QUILLON_HOME=" + Quote(home_) + " QUILLON_SOUND=off";
   for (const auto& [k, v] : options.env) cmd += " " + Quote(k + "=" + v);
   for (const auto& w : options.runner) cmd += " " + Quote(w);
-  cmd += " " + Quote(QUILLON_BINARY);
+  if (options.program.empty()) options.program = {QUILLON_BINARY};
+  for (const auto& w : options.program) cmd += " " + Quote(w);
   for (const auto& a : options.args) cmd += " " + Quote(a);
   // A shell keeps the exit code in a file (tmux's own record of it is not reliable);
   // the program is the shell's one child.
   cmd += "; echo $? > " + Quote(home_ + ".exit-code");
-  const bool firstStart = !std::filesystem::exists(home_ + "Quillon.cfg");
+  const bool firstStart = options.program.front() == QUILLON_BINARY &&
+                          !std::filesystem::exists(home_ + "Quillon.cfg");
   const std::string start = options.cwd.empty() ? "" : " -c " + Quote(options.cwd);
   Tmux("-f " + Quote(conf) + " new-session -d -x 80 -y " + std::to_string(options.rows) + start +
        " " + Quote(cmd));
@@ -129,6 +131,10 @@ std::string TmuxSession::Screen() {
   }
   return out;
 }
+
+std::string TmuxSession::ScreenWithColours() { return Tmux("capture-pane -p -e -N"); }
+
+bool TmuxSession::CursorShown() { return Tmux("display -p '#{cursor_flag}'").rfind("1", 0) == 0; }
 
 bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) {
   return Until(timeoutMs, [&] { return Screen().find(text) != std::string::npos; });

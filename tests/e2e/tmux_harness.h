@@ -22,6 +22,9 @@ struct SessionOptions {
   // A home without a Quillon.cfg starts with the Term. defaults dialog; unless the test
   // wants it, the session leaves it with Esc, keeping the factory settings.
   bool firstStartDialog = false;
+  // Runs this command instead of quillon (with args after it): a plain pane of the same
+  // tmux, the reference terminal that a program shown through Quillon is compared with.
+  std::vector<std::string> program;
 };
 
 class TmuxSession {
@@ -41,6 +44,11 @@ class TmuxSession {
 
   // The visible screen, one line per row, trailing blanks removed.
   std::string Screen();
+  // The visible screen as tmux's capture-pane -e gives it: every cell, with the SGR
+  // sequences of its colours and attributes (ParseCells in screen_cells.h reads it).
+  std::string ScreenWithColours();
+  // The terminal's cursor is shown (tmux's cursor flag for the pane).
+  bool CursorShown();
   // True once text is on the screen; false when the deadline passes.
   bool WaitFor(const std::string& text, int timeoutMs = 10000);
   // Waits for the greeting window that start-up shows, closes it with Enter and waits until

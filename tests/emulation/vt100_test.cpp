@@ -340,6 +340,18 @@ TEST(Vt100, SaveAndRestoreKeepAttributesAndCharacterSets) {
   EXPECT_EQ(t.At(7, 5).attr, 0x78);
 }
 
+// Text from a host that never sends a rendition is normal, whatever was drawn before.
+TEST(Vt100, TheFirstGlyphIsInTheNormalRendition) {
+  Terminal t(terminal::Vt100);
+  t.fp.console.SetTextAttr(0x1E);
+  t.Feed("a");
+  EXPECT_EQ(t.At(1, 1).attr, 7);
+  t.emu->SelectEmulation(terminal::Vt100);
+  t.fp.console.SetTextAttr(0x1E);
+  t.Feed(kEsc + "[1mb");
+  EXPECT_EQ(t.At(2, 1).attr, 15);
+}
+
 TEST(Vt100, ErasedCellsAreNormal) {
   Terminal t(terminal::Vt100);
   t.Feed("abc" + kEsc + "[7m\r" + kEsc + "[K");

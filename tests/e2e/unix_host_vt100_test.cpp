@@ -1,0 +1,397 @@
+// A Linux shell called through the system's sshd and telnetd on 127.0.0.1 in the VT100
+// emulation, as a new user would: the host takes us for a "vt100", and vim, less, nano,
+// top and vttest's screens, driven by keys, look the same (text and attributes, cell by
+// cell) as in a reference terminal, tmux itself running the same shell with TERM=vt100
+// at the same size.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen_cells.h"
+#include "temp_dir.h"
+#include "tmux_harness.h"
+
+namespace quillon::e2e {
+namespace {
+
+constexpr int kRows = 24;  // the emulation area; Quillon's 25th row is its status line
+
+std::string WriteScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// Screen rows that are exactly `line`.
+int Rows(const std::string& screen, const std::string& line) {
+  std::istringstream in(screen);
+  int n = 0;
+  for (std::string row; std::getline(in, row);) n += row == line;
+  return n;
+}
+
+// How the VT100 emulation shows what a program asked of a vt100: light grey on black,
+// underline black on green, reverse the two swapped, bold the bright foreground, blink.
+std::uint8_t Vt100Attribute(const ShownCell& c) {
+  int fg = 7, bg = 0;
+  if (c.underline) {
+    fg = 0;
+    bg = 2;
+  }
+  if (c.reverse) std::swap(fg, bg);
+  if (c.bold) fg |= 8;
+  return static_cast<std::uint8_t>(fg | bg << 4 | (c.blink ? 0x80 : 0));
+}
+
+// tmux's capture shows the line-drawing set as its ASCII letters between SO and SI; here
+// they become what the emulation draws for them in UTF-8: the CP437 glyphs, the scan
+// lines all as the middle line, "not equal" as "almost equal", the diamond as the card
+// suit, the control pictures as a small square.
+std::string WithLineDrawing(const std::string& capture) {
+  static const char* const kGlyphs[32] = {
+      " ",      "\u2666", "\u2592", "\u25A0", "\u25A0", "\u25A0", "\u25A0", "\u00B0",
+      "\u00B1", "\u25A0", "\u25A0", "\u2518", "\u2510", "\u250C", "\u2514", "\u253C",
+      "\u2500", "\u2500", "\u2500", "\u2500", "\u2500", "\u251C", "\u2524", "\u2534",
+      "\u252C", "\u2502", "\u2264", "\u2265", "\u03C0", "\u2248", "\u00A3", "\u00B7"};
+  std::string out;
+  bool graphics = false;
+  for (std::size_t i = 0; i < capture.size(); ++i) {
+    const char c = capture[i];
+    if (c == '\x0E' || c == '\x0F') {
+      graphics = c == '\x0E';
+    } else if (c == '\x1b') {  // a sequence goes through whole
+      std::size_t j = i + 1;
+      if (j < capture.size() && capture[j] == '[')
+        while (++j < capture.size() && !(capture[j] >= 0x40 && capture[j] <= 0x7E)) {
+        }
+      out += capture.substr(i, j - i + 1);
+      i = j;
+    } else if (graphics && c >= 0x5F && c <= 0x7E) {
+      out += kGlyphs[c - 0x5F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A reference screen as Quillon's VT100 should show it, in the colours that the screen
+// comparison reads as those PC attributes.
+CellRows AsVt100Shows(CellRows rows) {
+  constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour to ANSI colour
+  for (auto& row : rows)
+    for (ShownCell& c : row) {
+      const std::uint8_t a = Vt100Attribute(c);
+      ShownCell shown;
+      shown.ch = c.ch;
+      shown.fg = kAnsiOf[a & 7] + (a & 8);
+      shown.bg = kAnsiOf[(a >> 4) & 7];
+      shown.blink = (a & 0x80) != 0;
+      c = shown;
+    }
+  return rows;
+}
+
+enum class Transport { Ssh, Telnet };
+
+// The host's side: a home with the files the programs open and the shell every call and
+// the reference terminal run (bash without start-up files, prompt "$ ", C locale). The
+// shell notes the TERM it was given.
+struct Host {
+  TempDir tmp{"unixhost"};
+  std::string dir = tmp.path.parent_path().string();
+  std::string home = dir + "/home";
+  std::string shell;
+
+  Host() {
+    mkdir(home.c_str(), 0755);
+    std::ofstream numbers(home + "/numbers.txt");
+    for (int i = 1; i <= 200; ++i) numbers << (i < 10 ? "00" : i < 100 ? "0" : "") << i << "\n";
+    shell = WriteScript(dir + "/shell.sh",
+                        "echo \"$TERM\" >> " + dir +
+                            "/terms\n"
+                            "export HOME=" +
+                            home +
+                            " LANG=C LC_ALL=C PS1='$ ' PATH=/usr/local/bin:/usr/bin:/bin\n"
+                            "unset PROMPT_COMMAND MAIL LESS LESSOPEN\ncd \"$HOME\"\n"
+                            "exec bash --norc --noprofile -i\n");
+  }
+};
+
+bool HaveTools() {
+  for (const char* p : {"/usr/sbin/sshd", "/usr/sbin/telnetd", "/usr/bin/vim", "/usr/bin/less",
+                        "/usr/bin/nano", "/usr/bin/top", "/usr/bin/vttest", "/bin/bash"})
+    if (access(p, X_OK) != 0) return false;
+  return std::system("command -v ssh-keygen >/dev/null") == 0;
+}
+
+class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
+ protected:
+  void SetUp() override {
+    if (!HaveTools())
+      GTEST_SKIP() << "needs openssh-server, inetutils-telnetd, vim, less, nano, procps, "
+                      "vttest (scripts/install-deps)";
+    SessionOptions o;
+    o.args = {"/O"};
+    if (GetParam() == Transport::Ssh) o.env["PATH"] = SshSetUp() + ":" + std::getenv("PATH");
+    quillon_ = std::make_unique<TmuxSession>(o);
+    TmuxSession& q = *quillon_;
+    const std::vector<std::string> server =
+        GetParam() == Transport::Ssh
+            ? std::vector<std::string>{"/usr/sbin/sshd", "-i", "-f", host_.dir + "/sshd_config"}
+            : std::vector<std::string>{"/usr/sbin/telnetd", "-h", "-E", host_.shell};
+    peer_ = std::make_unique<InetdPeer>(q.home(), server);
+    ASSERT_GT(peer_->port(), 0);
+    ASSERT_TRUE(q.PastGreeting()) << q.Screen();
+    // Alt-T, the terminal types; "1" is VT100.
+    q.Key("M-t");
+    ASSERT_TRUE(q.WaitFor("Terminaltypes")) << q.Screen();
+    q.Type("1");
+    ASSERT_TRUE(q.WaitUntil([&] { return q.Screen().find("Terminaltypes") == std::string::npos; }))
+        << q.Screen();
+    ASSERT_TRUE(q.WaitFor("VT100")) << q.Screen();
+    const std::string port = std::to_string(peer_->port());
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    q.Type(GetParam() == Transport::Ssh
+               ? std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + port + "\r"
+               : "ATDT 127.0.0.1:" + port + "\r");
+    ASSERT_TRUE(q.WaitFor("CONNECT")) << q.Screen();
+    ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), "$") >= 1; }, 20000)) << q.Screen();
+
+    SessionOptions r;
+    r.program = {"env", "TERM=vt100", host_.shell};
+    r.rows = kRows;
+    reference_ = std::make_unique<TmuxSession>(r);
+    ASSERT_TRUE(reference_->WaitUntil([&] { return Rows(reference_->Screen(), "$") >= 1; }))
+        << reference_->Screen();
+    // Both start on a cleared screen.
+    Type("clear\r");
+    ExpectSameScreen("the shell after clear", "$");
+  }
+
+  // sshd on the loopback with a key made here, running the host's shell; ssh through a
+  // wrapper that uses them. Returns the wrapper's directory.
+  std::string SshSetUp() {
+    const std::string& d = host_.dir;
+    if (geteuid() == 0) mkdir("/run/sshd", 0755);
+    EXPECT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host && ssh-keygen -q -t " +
+                           "ed25519 -N '' -f " + d + "/id && cp " + d + "/id.pub " + d +
+                           "/authorized_keys")
+                              .c_str()),
+              0);
+    std::ofstream(d + "/sshd_config")
+        << "HostKey " << d << "/host\nAuthorizedKeysFile " << d << "/authorized_keys\n"
+        << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
+        << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
+        << "PrintMotd no\nPrintLastLog no\nForceCommand " << host_.shell << "\n";
+    std::ofstream(d + "/ssh_config") << "IdentityFile " << d << "/id\nStrictHostKeyChecking no\n"
+                                     << "UserKnownHostsFile /dev/null\nLogLevel ERROR\n";
+    mkdir((d + "/bin").c_str(), 0755);
+    WriteScript(d + "/bin/ssh", "exec /usr/bin/ssh -F " + d + "/ssh_config \"$@\"\n");
+    return d + "/bin";
+  }
+
+  // The same text typed in both terminals (one write each), the same keys pressed.
+  void Type(const std::string& text) {
+    quillon_->Type(text);
+    reference_->Type(text);
+  }
+  void Key(const std::string& name) {
+    quillon_->Key(name);
+    reference_->Key(name);
+  }
+
+  // Waits until the reference shows `marker` on a screen other than the one compared
+  // last, and Quillon's emulation area agrees with it under the mask; on the deadline,
+  // fails with the differences.
+  void ExpectSameScreen(const std::string& what, const std::string& marker,
+                        const CellMask& mask = {}) {
+    std::string diff, refText;
+    const bool same = TmuxSession::WaitUntil(
+        [&] {
+          refText = reference_->Screen();
+          if (refText.find(marker) == std::string::npos || refText == lastReference_) {
+            diff = "the reference never showed \"" + marker + "\" on a new screen\n" + refText;
+            return false;
+          }
+          const CellRows ref =
+              AsVt100Shows(ParseCells(WithLineDrawing(reference_->ScreenWithColours()), kRows));
+          const CellRows got = ParseCells(quillon_->ScreenWithColours(), kRows);
+          diff = CompareScreens(got, ref, mask);
+          return diff.empty();
+        },
+        20000);
+    EXPECT_TRUE(same) << what << "\n" << diff;
+    lastReference_ = refText;
+  }
+
+  // The shell's prompt again in both (the program has ended), on a cleared screen.
+  void BackToShell() {
+    for (TmuxSession* t : {quillon_.get(), reference_.get()})
+      EXPECT_TRUE(t->WaitUntil([&] { return Rows(t->Screen(), "$") >= 1; })) << t->Screen();
+    Type("clear\r");
+    ExpectSameScreen("the shell after clear", "$");
+  }
+
+  // The rows of Quillon's screen from `first` (1-based) that start with a number, as numbers.
+  std::vector<int> NumberedRows() {
+    std::vector<int> out;
+    std::istringstream in(quillon_->Screen());
+    int row = 0;
+    for (std::string line; std::getline(in, line) && ++row <= kRows;)
+      if (line.size() == 3 && std::isdigit(static_cast<unsigned char>(line[0])))
+        out.push_back(std::atoi(line.c_str()));
+    return out;
+  }
+
+  Host host_;
+  std::unique_ptr<TmuxSession> quillon_;
+  std::unique_ptr<TmuxSession> reference_;
+  std::unique_ptr<InetdPeer> peer_;
+  std::string lastReference_;
+};
+
+TEST_P(UnixHostVt100, TheHostKnowsUsAndWhatAShellUserPrints) {
+  TmuxSession& q = *quillon_;
+  Type("echo $TERM; tput cols; tput lines\r");
+  ASSERT_TRUE(q.WaitUntil([&] {
+    return Rows(q.Screen(), "vt100") == 1 && Rows(q.Screen(), "24") == 1;
+  })) << q.Screen();
+  EXPECT_EQ(Rows(q.Screen(), "80"), 1) << q.Screen();
+  ExpectSameScreen("echo $TERM", "vt100");
+  struct Printed {
+    std::string command, shown;
+    std::string reference;  // the text of the reference's capture, when it differs
+  } printed[] = {
+      {"printf 'abc\\e7def\\e8X\\n'", "abcXef"},
+      {"printf '\\e(0lqqk\\e(B\\n'", "\u250C\u2500\u2500\u2510", "lqqk"},
+      {"printf 'abcdef\\r\\e[2P\\n'", "cdef"},
+      {"printf 'abcdef\\r\\e[4hXY\\e[4l\\n'", "XYabcdef"},
+      {"printf 'ab\\e[1;5mcd\\e[m\\n'", "abcd"},
+  };
+  for (const Printed& p : printed) {
+    Type(p.command + "\r");
+    ExpectSameScreen(p.command, p.reference.empty() ? p.shown : p.reference);
+    EXPECT_EQ(Rows(q.Screen(), p.shown), 1) << q.Screen();
+  }
+}
+
+TEST_P(UnixHostVt100, FullScreenProgramsLookAsInAReferenceTerminal) {
+  // vim on 200 numbered lines: 30 times j shows lines 9 to 31; then the cursor keys
+  // (vim asks for the application cursor keys) and a page back.
+  Type("vim -u NONE -i NONE -N -n numbers.txt\r");
+  ExpectSameScreen("vim started", "023");
+  Type(std::string(30, 'j'));
+  ExpectSameScreen("vim after 30 times j", "031");
+  std::vector<int> shown = NumberedRows();
+  ASSERT_FALSE(shown.empty()) << quillon_->Screen();
+  EXPECT_EQ(shown.front(), 9) << quillon_->Screen();
+  EXPECT_EQ(shown.back(), 31) << quillon_->Screen();
+  for (int i = 0; i < 25; ++i) Key("Up");
+  ExpectSameScreen("vim after 25 times Up", "006");
+  Key("Down");
+  Type("dd");
+  ExpectSameScreen("vim after dd", "008");
+  Type("Onew line");
+  ExpectSameScreen("vim inserting a line", "new line");
+  // Esc alone (a key typed right after it would make it Alt with that key).
+  Key("Escape");
+  ExpectSameScreen("vim after Esc", "new line");
+  Type(":q!\r");
+  BackToShell();
+
+  // less: a page on, two lines back.
+  Type("less numbers.txt\r");
+  ExpectSameScreen("less started", "023");
+  Type(" ");
+  ExpectSameScreen("less after Space", "046");
+  Type("k");
+  ExpectSameScreen("less after k", "045");
+  Type("k");
+  ExpectSameScreen("less after k k", "044");
+  shown = NumberedRows();
+  ASSERT_GE(shown.size(), 3u) << quillon_->Screen();
+  EXPECT_EQ(shown[0], 22);
+  EXPECT_EQ(shown[1], 23);
+  EXPECT_EQ(shown[2], 24);
+  Type("q");
+  BackToShell();
+
+  // nano: title at the top, help lines at the bottom, typed text, the question on leaving.
+  Type("nano --ignorercfiles notes.txt\r");
+  ExpectSameScreen("nano started", "^G Help");
+  {
+    std::istringstream in(quillon_->Screen());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    ASSERT_GE(rows.size(), 24u);
+    EXPECT_NE(rows[0].find("GNU nano"), std::string::npos) << quillon_->Screen();
+    EXPECT_NE(rows[22].find("^G Help"), std::string::npos) << quillon_->Screen();
+    EXPECT_NE(rows[23].find("^X Exit"), std::string::npos) << quillon_->Screen();
+  }
+  Type("hello world\rsecond line");
+  ExpectSameScreen("nano with text", "second line");
+  Key("C-x");
+  ExpectSameScreen("nano asking", "Save modified buffer");
+  Type("n");
+  BackToShell();
+
+  // top showing the shell alone: its summary rows and the shell's own row (each call's
+  // shell is another process) change and are compared by their attributes only. The
+  // header's last column is left out: top writes the header to the last column and
+  // erases the rest of the line from there; a VT100 erases that column (its cursor stands
+  // on it, the wrap pending), tmux keeps it.
+  const CellMask topMask = [](int row, int col) {
+    if (row == 6 && col == 79) return CellCheck::Skip;
+    return row < 6 || row == 7 ? CellCheck::Colours : CellCheck::Full;
+  };
+  Type("top -d 100 -p $$\r");
+  ExpectSameScreen("top started", "COMMAND", topMask);
+  Type("c");
+  ExpectSameScreen("top after c", "COMMAND", topMask);
+  Type("q");
+  BackToShell();
+}
+
+// vttest's screens: cursor movements, screen features, character sets and the VT102's
+// insert and delete, each screen compared as it comes (Enter goes to the next).
+TEST_P(UnixHostVt100, VttestScreensLookAsInAReferenceTerminal) {
+  Type("vttest\r");
+  ExpectSameScreen("vttest's menu", "Enter choice number");
+  struct Menu {
+    const char* choice;
+    const char* what;
+  };
+  for (const Menu& m : {Menu{"1", "cursor movements"}, Menu{"2", "screen features"},
+                        Menu{"3", "character sets"}, Menu{"8", "VT102 features"}}) {
+    Type(std::string(m.choice) + "\r");
+    for (int screen = 1; screen <= 20; ++screen) {
+      const std::string before = reference_->Screen();
+      if (before.find("Enter choice number") != std::string::npos && screen > 1) break;
+      ExpectSameScreen(std::string(m.what) + ", screen " + std::to_string(screen), "");
+      if (HasFailure()) return;
+      if (reference_->Screen().find("Enter choice number") != std::string::npos) break;
+      Type("\r");
+    }
+  }
+  Type("0\r");
+  BackToShell();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, UnixHostVt100,
+                         ::testing::Values(Transport::Ssh, Transport::Telnet),
+                         [](const ::testing::TestParamInfo<Transport>& i) {
+                           return i.param == Transport::Ssh ? "Ssh" : "Telnet";
+                         });
+
+}  // namespace
+}  // namespace quillon::e2e
