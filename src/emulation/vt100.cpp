@@ -8,9 +8,9 @@
 // ending it; CAN and SUB cancel it.
 // Deliberate differences from a real VT100: bold, underline, blink and reverse are PC
 // attributes (underline shown as black on green); no double-size lines, VT52 mode, smooth
-// scrolling, 132 columns or printer; erased cells take the normal attribute; FF clears
-// the screen (as boards use it); bytes 80h..FFh are CP437 glyphs; ESC c resets but sends
-// nothing; sequences with a private marker other than "?" for h and l are ignored, so our
+// scrolling, 132 columns (DECCOLM only clears the screen) or printer; erased cells take the normal
+// attribute; FF clears the screen (as boards use it); bytes 80h..FFh are CP437 glyphs; ESC c resets
+// but sends nothing; sequences with a private marker other than "?" for h and l are ignored, so our
 // own answer ESC [?1;0c coming back is never answered.
 #include "emulation/vt100.h"
 
@@ -432,21 +432,25 @@ void Vt100Emulation::CursorBackward() {
   MoveTo(console_.WhereX() - Param(0, 1), console_.WhereY());
 }
 
-// A position off the screen (or, in origin mode, off the region) is ignored.
+// A position off the screen (or, in origin mode, off the region) goes to its edge.
 void Vt100Emulation::CursorPosition() {
-  const int x = Param(1, 1), y = Param(0, 1) + (origin_ ? Top() - 1 : 0);
-  if (x <= Cols() && y <= (origin_ ? Bottom() : Rows())) MoveTo(x, y);
+  const int y = Param(0, 1);
+  MoveTo(Param(1, 1), origin_ ? std::min(y + Top() - 1, Bottom()) : y);
+}
+
+// What a clear screen pushes off goes into the scrollback.
+void Vt100Emulation::ClearScreen() {
+  const std::uint8_t attr = console_.TextAttr();
+  console_.SetTextAttr(7);
+  console_.ClrScr();
+  console_.SetTextAttr(attr);
 }
 
 void Vt100Emulation::EraseInDisplay() {
   const int x = console_.WhereX(), y = console_.WhereY();
   const int mode = Param(0, 0);
   if (mode == 2 || (mode == 0 && x == 1 && y == 1)) {
-    // A clear screen: what it pushes off goes into the scrollback.
-    const std::uint8_t attr = console_.TextAttr();
-    console_.SetTextAttr(7);
-    console_.ClrScr();
-    console_.SetTextAttr(attr);
+    ClearScreen();
     console_.GotoXY(x, y);
   } else if (mode == 0) {
     Blank(y, x, Cols());
@@ -547,6 +551,10 @@ void Vt100Emulation::SetModes(bool on) {
     if (private_ == '?') {
       if (mode == 1) cursorKeys_ = on;
       if (mode == 7) autowrap_ = on;
+      if (mode == 3) {  // 80 or 132 columns: the screen clears, the width stays
+        ClearScreen();
+        MoveTo(1, origin_ ? Top() : 1);
+      }
       if (mode == 6) {
         origin_ = on;
         MoveTo(1, on ? Top() : 1);

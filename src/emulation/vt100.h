@@ -110,6 +110,7 @@ class Vt100Emulation {
   void SetScrollingRegion();      // r
 
   void ScreenAlignment();  // ESC # 8
+  void ClearScreen();
   void SetModes(bool on);
   int Param(int i, int fallback) const {
     return i < count_ && params_[i] != 0 ? params_[i] : fallback;
@@ -151,7 +152,7 @@ class Vt100Emulation {
   bool tabs_[132] = {};
   std::uint8_t rendition_ = 0;
   Charset g0_ = Charset::Ascii, g1_ = Charset::Ascii;
-  bool shifted_ = false;  // SO: G1 in use
+  bool shifted_ = false;         // SO: G1 in use
   bool renditionShown_ = false;  // the text attribute is the rendition's
   // ASCII in use, no insert mode, the rendition shown: glyphs go straight out.
   bool plain_ = false;
