@@ -153,33 +153,44 @@ void Vt100Emulation::Control(std::uint8_t b) {
         params_[0] = 0;
         private_ = 0;
         intermediate_ = malformed_ = false;
-      } else if (b == '#') {
-        state_ = State::Hash;
-      } else if (b == '(' || b == ')') {
-        state_ = State::Charset;
+      } else if (b < 0x30) {
+        state_ = State::Intermediate;  // ESC # 8, ESC ( 0 and the like: one more byte
+        intermediate_ = false;
         designating_ = b;
-      } else if (b >= 0x30 && b <= 0x7E && kCommands[b - 0x30] != nullptr) {
+      } else if (b <= 0x7E && kCommands[b - 0x30] != nullptr) {
         (this->*kCommands[b - 0x30])();
       }
       return;
-    case State::Hash:
+    case State::Intermediate:
+      if (b < 0x30) {  // a second intermediate: a command of a later terminal
+        intermediate_ = true;
+        return;
+      }
       state_ = State::Text;
-      if (b == '8') ScreenAlignment();
-      return;  // double height and width: shown single
-    case State::Charset:
-      state_ = State::Text;
-      if (b == '0' || b == '2')
-        Designated() = Charset::Graphics;
-      else if (b == 'A')
-        Designated() = Charset::British;
-      else if (b == 'B' || b == '1')
-        Designated() = Charset::Ascii;
-      Replain();
+      if (!intermediate_) Designate(b);
       return;
     case State::Sequence:
       Collect(b);
       return;
   }
+}
+
+// The final byte of ESC # and of ESC ( and ESC ) (the sets of G0 and G1); those of
+// later terminals (the sets of G2 and G3) are taken and ignored.
+void Vt100Emulation::Designate(std::uint8_t b) {
+  if (designating_ == '#') {
+    if (b == '8') ScreenAlignment();
+    return;  // double height and width: shown single
+  }
+  if (designating_ != '(' && designating_ != ')') return;
+  Charset& set = designating_ == ')' ? g1_ : g0_;
+  if (b == '0' || b == '2')
+    set = Charset::Graphics;
+  else if (b == 'A')
+    set = Charset::British;
+  else if (b == 'B' || b == '1')
+    set = Charset::Ascii;
+  Replain();
 }
 
 void Vt100Emulation::C0(std::uint8_t b) {

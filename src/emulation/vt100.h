@@ -51,7 +51,7 @@ class Vt100Emulation {
   bool bellSilenced = false;
 
  private:
-  enum class State : std::uint8_t { Text, Escape, Hash, Charset, Sequence };
+  enum class State : std::uint8_t { Text, Escape, Intermediate, Sequence };
   enum class Charset : std::uint8_t { Ascii, Graphics, British };
   enum Rendition : std::uint8_t { kBold = 1, kUnderline = 2, kBlink = 4, kReverse = 8 };
 
@@ -72,6 +72,7 @@ class Vt100Emulation {
   void Print(std::uint8_t b);
   void Control(std::uint8_t b);
   void C0(std::uint8_t b);
+  void Designate(std::uint8_t b);
   void Collect(std::uint8_t b);
   void Execute(std::uint8_t final);
 
@@ -132,7 +133,6 @@ class Vt100Emulation {
   void ApplyRendition() { console_.SetTextAttr(AttributeOf(rendition_)); }
   static std::uint8_t AttributeOf(std::uint8_t rendition);
   static std::uint8_t GraphicsGlyph(std::uint8_t b);
-  Charset& Designated() { return designating_ == ')' ? g1_ : g0_; }
 
   TextConsole& console_;
   Video& video_;
@@ -147,7 +147,7 @@ class Vt100Emulation {
   std::uint8_t private_ = 0;
   bool intermediate_ = false;
   bool malformed_ = false;
-  std::uint8_t designating_ = 0;  // "(" or ")" while ESC ( or ESC ) waits for its set
+  std::uint8_t designating_ = 0;  // the intermediate byte of an ESC command ("#", "(", ...)
 
   bool tabs_[132] = {};
   std::uint8_t rendition_ = 0;

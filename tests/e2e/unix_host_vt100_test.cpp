@@ -38,6 +38,14 @@ int Rows(const std::string& screen, const std::string& line) {
   return n;
 }
 
+// The last kRows rows of a pane's text (Screen() has the pane's history before them).
+std::string Visible(TmuxSession& t) {
+  const std::string all = t.Screen();
+  std::size_t at = all.size();
+  for (int n = 0; n <= kRows && at > 0; ++n) at = all.rfind('\n', at - 1);
+  return at == std::string::npos ? all : all.substr(at + 1);
+}
+
 // How the VT100 emulation shows what a program asked of a vt100: light grey on black,
 // underline black on green, reverse the two swapped, bold the bright foreground, blink.
 std::uint8_t Vt100Attribute(const ShownCell& c) {
@@ -210,16 +218,17 @@ class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
     reference_->Key(name);
   }
 
-  // Waits until the reference shows `marker` on a screen other than the one compared
-  // last, and Quillon's emulation area agrees with it under the mask; on the deadline,
+  // Waits until the reference shows `marker` on a screen drawn after the one compared
+  // last (tmux keeps a cleared screen in its history), and Quillon's emulation area agrees with it under the mask; on the deadline,
   // fails with the differences.
   void ExpectSameScreen(const std::string& what, const std::string& marker,
                         const CellMask& mask = {}) {
     std::string diff, refText;
     const bool same = TmuxSession::WaitUntil(
         [&] {
-          refText = reference_->Screen();
-          if (refText.find(marker) == std::string::npos || refText == lastReference_) {
+          refText = reference_->Screen();  // with its history: a screen drawn again counts
+          if (Visible(*reference_).find(marker) == std::string::npos ||
+              refText == lastReference_) {
             diff = "the reference never showed \"" + marker + "\" on a new screen\n" + refText;
             return false;
           }
@@ -365,7 +374,12 @@ TEST_P(UnixHostVt100, FullScreenProgramsLookAsInAReferenceTerminal) {
 // vttest's screens: cursor movements, screen features, character sets and the VT102's
 // insert and delete, each screen compared as it comes (Enter goes to the next).
 TEST_P(UnixHostVt100, VttestScreensLookAsInAReferenceTerminal) {
-  Type("vttest\r");
+  const auto ended = [](const std::string& screen) {
+    return screen.find("Push <RETURN>") != std::string::npos ||
+           screen.find("Enter choice number") != std::string::npos;
+  };
+  // The emulation has 80 columns only: vttest's screens for 132 are drawn in 80 too.
+  Type("vttest 24x80.80\r");
   ExpectSameScreen("vttest's menu", "Enter choice number");
   struct Menu {
     const char* choice;
@@ -374,12 +388,17 @@ TEST_P(UnixHostVt100, VttestScreensLookAsInAReferenceTerminal) {
   for (const Menu& m : {Menu{"1", "cursor movements"}, Menu{"2", "screen features"},
                         Menu{"3", "character sets"}, Menu{"8", "VT102 features"}}) {
     Type(std::string(m.choice) + "\r");
-    for (int screen = 1; screen <= 20; ++screen) {
-      const std::string before = reference_->Screen();
-      if (before.find("Enter choice number") != std::string::npos && screen > 1) break;
+    for (int screen = 1;; ++screen) {
+      ASSERT_LT(screen, 30) << m.what << ": no way back to the menu";
+      // A screen is done when it asks for Enter (or is the menu again).
+      ASSERT_TRUE(reference_->WaitUntil([&] {
+        const std::string now = Visible(*reference_);
+        const bool menu = now.find("Enter choice number") != std::string::npos;
+        return reference_->Screen() != lastReference_ && ended(now) && !(screen == 1 && menu);
+      })) << m.what << ", screen " << screen << "\n" << Visible(*reference_);
+      const bool menu = Visible(*reference_).find("Enter choice number") != std::string::npos;
       ExpectSameScreen(std::string(m.what) + ", screen " + std::to_string(screen), "");
-      if (HasFailure()) return;
-      if (reference_->Screen().find("Enter choice number") != std::string::npos) break;
+      if (menu) break;
       Type("\r");
     }
   }
