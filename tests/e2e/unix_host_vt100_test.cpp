@@ -219,16 +219,15 @@ class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
   }
 
   // Waits until the reference shows `marker` on a screen drawn after the one compared
-  // last (tmux keeps a cleared screen in its history), and Quillon's emulation area agrees with it under the mask; on the deadline,
-  // fails with the differences.
+  // last (tmux keeps a cleared screen in its history), and Quillon's emulation area agrees with it
+  // under the mask; on the deadline, fails with the differences.
   void ExpectSameScreen(const std::string& what, const std::string& marker,
                         const CellMask& mask = {}) {
     std::string diff, refText;
     const bool same = TmuxSession::WaitUntil(
         [&] {
           refText = reference_->Screen();  // with its history: a screen drawn again counts
-          if (Visible(*reference_).find(marker) == std::string::npos ||
-              refText == lastReference_) {
+          if (Visible(*reference_).find(marker) == std::string::npos || refText == lastReference_) {
             diff = "the reference never showed \"" + marker + "\" on a new screen\n" + refText;
             return false;
           }
@@ -371,6 +370,63 @@ TEST_P(UnixHostVt100, FullScreenProgramsLookAsInAReferenceTerminal) {
   BackToShell();
 }
 
+// Quillon's emulation area as text rows.
+std::vector<std::string> TextRows(TmuxSession& t) {
+  std::vector<std::string> rows;
+  std::istringstream in(CellText(ParseCells(t.ScreenWithColours(), kRows)));
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  rows.resize(kRows);
+  return rows;
+}
+
+// vttest's screens where tmux is not a VT100: there the cells that differ are left out
+// of the comparison, and Quillon's screen is held to what vttest says it must show.
+struct Deviation {
+  std::string test;
+  int screen;
+  CellMask mask;
+  std::function<void(const std::vector<std::string>&)> check;
+};
+
+std::vector<Deviation> TmuxDeviations() {
+  // Autowrap mixed with control characters (80 columns, then 80 as the 132 test):
+  // "the left/right margins should have letters in order"; tmux loses some to the
+  // wrong margin.
+  const auto autowrap = [](const std::vector<std::string>& rows) {
+    for (int i = 0; i < 18; ++i)
+      EXPECT_EQ(rows[2 + i], std::string(1, static_cast<char>('I' + i)) + std::string(78, ' ') +
+                                 static_cast<char>('i' + i))
+          << "row " << 3 + i;
+  };
+  const CellMask letters = [](int row, int) {
+    return row >= 2 && row <= 20 ? CellCheck::Skip : CellCheck::Full;
+  };
+  return {
+      {"cursor movements", 3, letters, autowrap},
+      {"cursor movements", 4, letters, autowrap},
+      // Origin mode: tmux puts the bottom line of the region at the top.
+      {"screen features", 11, [](int, int) { return CellCheck::Skip; },
+       [](const std::vector<std::string>& rows) {
+         EXPECT_EQ(rows[22],
+                   "This line should be the one above the bottom of the screen. Push <RETURN>");
+         EXPECT_EQ(rows[23], "Origin mode test. This line should be at the bottom of the screen.");
+         for (int r = 0; r < 22; ++r) EXPECT_EQ(rows[r], "") << "row " << r + 1;
+       }},
+      // tmux has no British set ("#" is the pound) and takes the alternate ROM's
+      // graphics (set 2) for ASCII.
+      {"character sets", 1,
+       [](int row, int col) {
+         if (row == 7 && (col == 12 || col == 50)) return CellCheck::Skip;
+         return row == 20 || row == 21 ? CellCheck::Skip : CellCheck::Full;
+       },
+       [](const std::vector<std::string>& rows) {
+         EXPECT_EQ(rows[7].substr(10, 5), "!\"\u00A3$") << rows[7];
+         EXPECT_EQ(rows[20], rows[12]);
+         EXPECT_EQ(rows[21], rows[13]);
+       }},
+  };
+}
+
 // vttest's screens: cursor movements, screen features, character sets and the VT102's
 // insert and delete, each screen compared as it comes (Enter goes to the next).
 TEST_P(UnixHostVt100, VttestScreensLookAsInAReferenceTerminal) {
@@ -378,26 +434,38 @@ TEST_P(UnixHostVt100, VttestScreensLookAsInAReferenceTerminal) {
     return screen.find("Push <RETURN>") != std::string::npos ||
            screen.find("Enter choice number") != std::string::npos;
   };
+  const std::vector<Deviation> deviations = TmuxDeviations();
   // The emulation has 80 columns only: vttest's screens for 132 are drawn in 80 too.
   Type("vttest 24x80.80\r");
   ExpectSameScreen("vttest's menu", "Enter choice number");
-  struct Menu {
-    const char* choice;
-    const char* what;
-  };
-  for (const Menu& m : {Menu{"1", "cursor movements"}, Menu{"2", "screen features"},
-                        Menu{"3", "character sets"}, Menu{"8", "VT102 features"}}) {
-    Type(std::string(m.choice) + "\r");
+  for (const std::string test :
+       {"cursor movements", "screen features", "character sets", "VT102 features"}) {
+    Type(std::string(test == "VT102 features"    ? "8"
+                     : test == "character sets"  ? "3"
+                     : test == "screen features" ? "2"
+                                                 : "1") +
+         "\r");
     for (int screen = 1;; ++screen) {
-      ASSERT_LT(screen, 30) << m.what << ": no way back to the menu";
+      ASSERT_LT(screen, 30) << test << ": no way back to the menu";
       // A screen is done when it asks for Enter (or is the menu again).
       ASSERT_TRUE(reference_->WaitUntil([&] {
         const std::string now = Visible(*reference_);
         const bool menu = now.find("Enter choice number") != std::string::npos;
         return reference_->Screen() != lastReference_ && ended(now) && !(screen == 1 && menu);
-      })) << m.what << ", screen " << screen << "\n" << Visible(*reference_);
+      })) << test
+          << ", screen " << screen << "\n"
+          << Visible(*reference_);
       const bool menu = Visible(*reference_).find("Enter choice number") != std::string::npos;
-      ExpectSameScreen(std::string(m.what) + ", screen " + std::to_string(screen), "");
+      const std::string what = test + ", screen " + std::to_string(screen);
+      const Deviation* d = nullptr;
+      for (const Deviation& x : deviations)
+        if (x.test == test && x.screen == screen) d = &x;
+      ExpectSameScreen(what, "", d != nullptr ? d->mask : CellMask{});
+      if (d != nullptr) {
+        SCOPED_TRACE(what);
+        d->check(TextRows(*quillon_));
+      }
+      if (HasFailure()) return;
       if (menu) break;
       Type("\r");
     }
