@@ -293,6 +293,34 @@ TEST_P(UnixHostVt100, TheHostKnowsUsAndWhatAShellUserPrints) {
   }
 }
 
+// The keys a Unix host expects from a VT100, as cat -v shows them; Home and End edit
+// bash's line.
+TEST_P(UnixHostVt100, KeysReachTheHostAsAVt100Sends) {
+  TmuxSession& q = *quillon_;
+  Type("cat -v\r");
+  ExpectSameScreen("cat started", "cat -v");
+  for (const char* key :
+       {"F1", "F2", "F3", "F4", "Home", "End", "Insert", "Delete", "Up", "Down", "Right", "Left"})
+    Key(key);
+  Type("\r");
+  const std::string sent = "^[OP^[OQ^[OR^[OS^[[1~^[[4~^[[2~^[[3~^[[A^[[B^[[C^[[D";
+  // The terminal driver echoes the line, then cat writes it.
+  ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), sent) >= 1; })) << q.Screen();
+  ExpectSameScreen("what the keys sent", sent);
+  Key("C-c");
+  BackToShell();
+
+  Type("echo abc");
+  ExpectSameScreen("a command typed", "$ echo abc");
+  Key("Home");
+  Type("XY");
+  ExpectSameScreen("Home, then text", "$ XYecho abc");
+  Key("End");
+  Type("d\r");
+  ExpectSameScreen("End, then text", "XYecho: command not found");
+  EXPECT_NE(q.Screen().find("$ XYecho abcd\n"), std::string::npos) << q.Screen();
+}
+
 TEST_P(UnixHostVt100, FullScreenProgramsLookAsInAReferenceTerminal) {
   // vim on 200 numbered lines: 30 times j shows lines 9 to 31; then the cursor keys
   // (vim asks for the application cursor keys) and a page back.
