@@ -30,7 +30,12 @@ class Vt100Emulation {
         return;
       }
       if (state_ == State::Sequence) {
-        Collect(b);
+        if (b <= '9' && b >= '0' && count_ > 0 && count_ <= kMaxParams) {
+          std::uint16_t& p = params_[count_ - 1];  // a further digit
+          p = static_cast<std::uint16_t>(p < 1000 ? p * 10 + (b - '0') : 9999);
+        } else {
+          Collect(b);
+        }
         return;
       }
     }
