@@ -1,7 +1,7 @@
-#include "screen_cells.h"
-
 #include <cstdio>
 #include <sstream>
+
+#include "screen_cells.h"
 
 namespace quillon::e2e {
 
@@ -69,7 +69,8 @@ std::string Utf8(char32_t c) {
 }  // namespace
 
 CellRows ParseCells(const std::string& capture, int rows, int cols) {
-  CellRows out(static_cast<std::size_t>(rows), std::vector<ShownCell>(static_cast<std::size_t>(cols)));
+  CellRows out(static_cast<std::size_t>(rows),
+               std::vector<ShownCell>(static_cast<std::size_t>(cols)));
   ShownCell state;  // the attributes carry on from row to row
   int row = 0, col = 0;
   for (std::size_t i = 0; i < capture.size() && row < rows;) {
@@ -137,7 +138,8 @@ CellRows ParseCells(const std::string& capture, int rows, int cols) {
 std::uint8_t QuillonAttribute(const ShownCell& c) {
   const int fg = c.fg < 0 ? 7 : c.fg, bg = c.bg < 0 ? 0 : c.bg;
   const int bright = (fg >= 8 || c.bold) ? 8 : 0;
-  return static_cast<std::uint8_t>((c.blink ? 0x80 : 0) | kPcOf[bg & 7] << 4 | kPcOf[fg & 7] | bright);
+  return static_cast<std::uint8_t>((c.blink ? 0x80 : 0) | kPcOf[bg & 7] << 4 | kPcOf[fg & 7] |
+                                   bright);
 }
 
 std::uint8_t AnsiAttribute(const ShownCell& c) {
@@ -170,18 +172,21 @@ std::string CompareScreens(const CellRows& quillon, const CellRows& reference,
   int shown = 0;
   for (std::size_t r = 0; r < reference.size() && r < quillon.size(); ++r)
     for (std::size_t c = 0; c < reference[r].size() && c < quillon[r].size(); ++c) {
-      const CellCheck check = mask ? mask(static_cast<int>(r), static_cast<int>(c)) : CellCheck::Full;
+      const CellCheck check =
+          mask ? mask(static_cast<int>(r), static_cast<int>(c)) : CellCheck::Full;
       if (check == CellCheck::Skip) continue;
       const ShownCell &q = quillon[r][c], &ref = reference[r][c];
       const bool textDiffers = check == CellCheck::Full && q.ch != ref.ch;
       const std::uint8_t qa = QuillonAttribute(q), ra = AnsiAttribute(ref);
       // A blank shows no foreground.
-      const bool colourDiffers = ref.ch == U' ' && q.ch == U' ' ? (qa & 0x70) != (ra & 0x70) : qa != ra;
+      const bool colourDiffers =
+          ref.ch == U' ' && q.ch == U' ' ? (qa & 0x70) != (ra & 0x70) : qa != ra;
       if (!textDiffers && !colourDiffers) continue;
       if (shown++ < 12) {
         char line[160];
-        std::snprintf(line, sizeof line, "row %zu col %zu: quillon '%s' %02X, reference '%s' %02X\n", r + 1,
-                      c + 1, Utf8(q.ch).c_str(), qa, Utf8(ref.ch).c_str(), ra);
+        std::snprintf(line, sizeof line,
+                      "row %zu col %zu: quillon '%s' %02X, reference '%s' %02X\n", r + 1, c + 1,
+                      Utf8(q.ch).c_str(), qa, Utf8(ref.ch).c_str(), ra);
         diff << line;
       }
     }

@@ -88,8 +88,8 @@ TmuxSession::TmuxSession(SessionOptions options) : keepHome_(options.keepHome) {
   // A shell keeps the exit code in a file (tmux's own record of it is not reliable);
   // the program is the shell's one child.
   cmd += "; echo $? > " + Quote(home_ + ".exit-code");
-  const bool firstStart = options.program.front() == QUILLON_BINARY &&
-                          !std::filesystem::exists(home_ + "Quillon.cfg");
+  const bool firstStart =
+      options.program.front() == QUILLON_BINARY && !std::filesystem::exists(home_ + "Quillon.cfg");
   const std::string start = options.cwd.empty() ? "" : " -c " + Quote(options.cwd);
   Tmux("-f " + Quote(conf) + " new-session -d -x 80 -y " + std::to_string(options.rows) + start +
        " " + Quote(cmd));
