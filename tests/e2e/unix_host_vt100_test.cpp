@@ -31,7 +31,7 @@ std::string WriteScript(const std::string& path, const std::string& body) {
 }
 
 // Screen rows that are exactly `line`.
-int Rows(const std::string& screen, const std::string& line) {
+int CountRows(const std::string& screen, const std::string& line) {
   std::istringstream in(screen);
   int n = 0;
   for (std::string row; std::getline(in, row);) n += row == line;
@@ -173,13 +173,13 @@ class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
                ? std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + port + "\r"
                : "ATDT 127.0.0.1:" + port + "\r");
     ASSERT_TRUE(q.WaitFor("CONNECT")) << q.Screen();
-    ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), "$") >= 1; }, 20000)) << q.Screen();
+    ASSERT_TRUE(q.WaitUntil([&] { return CountRows(q.Screen(), "$") >= 1; }, 20000)) << q.Screen();
 
     SessionOptions r;
     r.program = {"env", "TERM=vt100", host_.shell};
     r.rows = kRows;
     reference_ = std::make_unique<TmuxSession>(r);
-    ASSERT_TRUE(reference_->WaitUntil([&] { return Rows(reference_->Screen(), "$") >= 1; }))
+    ASSERT_TRUE(reference_->WaitUntil([&] { return CountRows(reference_->Screen(), "$") >= 1; }))
         << reference_->Screen();
     // Both start on a cleared screen.
     Type("clear\r");
@@ -245,7 +245,7 @@ class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
   // The shell's prompt again in both (the program has ended), on a cleared screen.
   void BackToShell() {
     for (TmuxSession* t : {quillon_.get(), reference_.get()})
-      EXPECT_TRUE(t->WaitUntil([&] { return Rows(t->Screen(), "$") >= 1; })) << t->Screen();
+      EXPECT_TRUE(t->WaitUntil([&] { return CountRows(t->Screen(), "$") >= 1; })) << t->Screen();
     Type("clear\r");
     ExpectSameScreen("the shell after clear", "$");
   }
@@ -272,9 +272,9 @@ TEST_P(UnixHostVt100, TheHostKnowsUsAndWhatAShellUserPrints) {
   TmuxSession& q = *quillon_;
   Type("echo $TERM; tput cols; tput lines\r");
   ASSERT_TRUE(q.WaitUntil([&] {
-    return Rows(q.Screen(), "vt100") == 1 && Rows(q.Screen(), "24") == 1;
+    return CountRows(q.Screen(), "vt100") == 1 && CountRows(q.Screen(), "24") == 1;
   })) << q.Screen();
-  EXPECT_EQ(Rows(q.Screen(), "80"), 1) << q.Screen();
+  EXPECT_EQ(CountRows(q.Screen(), "80"), 1) << q.Screen();
   ExpectSameScreen("echo $TERM", "vt100");
   struct Printed {
     std::string command, shown;
@@ -289,7 +289,7 @@ TEST_P(UnixHostVt100, TheHostKnowsUsAndWhatAShellUserPrints) {
   for (const Printed& p : printed) {
     Type(p.command + "\r");
     ExpectSameScreen(p.command, p.reference.empty() ? p.shown : p.reference);
-    EXPECT_EQ(Rows(q.Screen(), p.shown), 1) << q.Screen();
+    EXPECT_EQ(CountRows(q.Screen(), p.shown), 1) << q.Screen();
   }
 }
 
@@ -305,7 +305,7 @@ TEST_P(UnixHostVt100, KeysReachTheHostAsAVt100Sends) {
   Type("\r");
   const std::string sent = "^[OP^[OQ^[OR^[OS^[[1~^[[4~^[[2~^[[3~^[[A^[[B^[[C^[[D";
   // The terminal driver echoes the line, then cat writes it.
-  ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), sent) >= 1; })) << q.Screen();
+  ASSERT_TRUE(q.WaitUntil([&] { return CountRows(q.Screen(), sent) >= 1; })) << q.Screen();
   ExpectSameScreen("what the keys sent", sent);
   Key("C-c");
   BackToShell();
