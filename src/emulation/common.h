@@ -83,6 +83,34 @@ inline void EraseLine(TextConsole& console, int x, int y) {
   console.GotoXY(x, y);
 }
 
+// Shifts the cells of the cursor's row from column x to the output window's right edge
+// n columns right (insert) or left (delete); the cells left free become blanks in the
+// current attribute, cells pushed past the edge are lost. The cursor stays.
+inline void ShiftCells(TextConsole& console, int x, int y, int n, bool left) {
+  const Viewport& v = console.viewport();
+  Cell* row = console.video().Row(v.y1 + y - 2) + v.x1 - 1;
+  const int width = console.WindowWidth(), from = x - 1;
+  if (n > width - from) n = width - from;
+  const Cell blank{' ', console.TextAttr()};
+  if (left) {
+    for (int c = from; c + n < width; ++c) row[c] = row[c + n];
+    for (int c = width - n; c < width; ++c) row[c] = blank;
+  } else {
+    for (int c = width - 1; c >= from + n; --c) row[c] = row[c - n];
+    for (int c = from; c < from + n; ++c) row[c] = blank;
+  }
+  console.video().Touch();
+}
+
+// Blanks n cells of the cursor's row from column x (n kept inside the window).
+inline void BlankCells(TextConsole& console, int x, int y, int n) {
+  const Viewport& v = console.viewport();
+  Cell* row = console.video().Row(v.y1 + y - 2) + v.x1 - 1;
+  for (int c = x - 1; c < x - 1 + n && c < console.WindowWidth(); ++c)
+    row[c] = Cell{' ', console.TextAttr()};
+  console.video().Touch();
+}
+
 // The clean text of one received byte for the capture file, at most 255 bytes.
 class CaptureBuffer {
  public:
@@ -98,6 +126,14 @@ class CaptureBuffer {
   }
   void AppendRepeated(char c, int n) {
     while (n-- > 0 && len_ < kMax) buf_[len_++] = c;
+  }
+  // s before the text, cut to kMax in all.
+  void Prepend(std::string_view s) {
+    const int n = static_cast<int>(s.size()) < kMax ? static_cast<int>(s.size()) : kMax;
+    const int keep = len_ < kMax - n ? len_ : kMax - n;
+    for (int i = keep - 1; i >= 0; --i) buf_[n + i] = buf_[i];
+    for (int i = 0; i < n; ++i) buf_[i] = s[i];
+    len_ = n + keep;
   }
   void Clear() { len_ = 0; }
   bool Empty() const { return len_ == 0; }

@@ -104,7 +104,7 @@ void Vt100Emulation::Print(std::uint8_t b) {
     LineFeed();
   }
   const int x = console_.WhereX(), y = console_.WhereY();
-  if (insert_) ShiftColumns(x, y, 1, true);
+  if (insert_) Normal([&] { ShiftCells(console_, x, y, 1, false); });
   if (x < Cols() && b > 13) {
     console_.Write(b);
     return;
@@ -299,10 +299,7 @@ void Vt100Emulation::LineFeed() {
   if (y == Bottom()) {
     if (Top() == 1 && Bottom() == Rows()) {
       // The whole screen scrolls: the top row goes into the scrollback.
-      const std::uint8_t attr = console_.TextAttr();
-      console_.SetTextAttr(7);
-      console_.ScrollUp();
-      console_.SetTextAttr(attr);
+      Normal([&] { console_.ScrollUp(); });
     } else {
       ShiftRows(Top(), Bottom(), 1, true);
     }
@@ -331,27 +328,7 @@ void Vt100Emulation::ShiftRows(int top, int bottom, int n, bool up) {
 }
 
 void Vt100Emulation::Blank(int y, int from, int to) {
-  if (from > to) return;
-  const Viewport& v = console_.viewport();
-  Cell* row = video_.Row(v.y1 + y - 2) + v.x1 - 1;  // row[0]: column 1
-  std::fill(row + from - 1, row + to, Cell{' ', 7});
-  video_.Touch();
-}
-
-void Vt100Emulation::ShiftColumns(int x, int y, int n, bool right) {
-  const int cols = Cols();
-  n = std::min(n, cols - x + 1);
-  const Viewport& v = console_.viewport();
-  Cell* const from = video_.Row(v.y1 + y - 2) + v.x1 - 1 + x - 1;  // the cursor's cell
-  Cell* const end = video_.Row(v.y1 + y - 2) + v.x1 - 1 + cols;
-  if (right) {
-    std::copy_backward(from, end - n, end);
-    std::fill_n(from, n, Cell{' ', 7});
-  } else {
-    std::copy(from + n, end, from);
-    std::fill(end - n, end, Cell{' ', 7});
-  }
-  video_.Touch();
+  if (from <= to) Normal([&] { BlankCells(console_, from, y, to - from + 1); });
 }
 
 // ESC commands.
@@ -451,10 +428,7 @@ void Vt100Emulation::CursorPosition() {
 
 // What a clear screen pushes off goes into the scrollback.
 void Vt100Emulation::ClearScreen() {
-  const std::uint8_t attr = console_.TextAttr();
-  console_.SetTextAttr(7);
-  console_.ClrScr();
-  console_.SetTextAttr(attr);
+  Normal([&] { console_.ClrScr(); });
 }
 
 void Vt100Emulation::EraseInDisplay() {
@@ -505,12 +479,12 @@ void Vt100Emulation::DeleteLine() {
 
 void Vt100Emulation::DeleteCharacter() {
   wrapPending_ = false;
-  ShiftColumns(console_.WhereX(), console_.WhereY(), Param(0, 1), false);
+  Normal([&] { ShiftCells(console_, console_.WhereX(), console_.WhereY(), Param(0, 1), true); });
 }
 
 void Vt100Emulation::InsertCharacter() {
   wrapPending_ = false;
-  ShiftColumns(console_.WhereX(), console_.WhereY(), Param(0, 1), true);
+  Normal([&] { ShiftCells(console_, console_.WhereX(), console_.WhereY(), Param(0, 1), false); });
 }
 
 void Vt100Emulation::EraseCharacter() {

@@ -133,8 +133,15 @@ class Vt100Emulation {
   void ShiftRows(int top, int bottom, int n, bool up);
   // Columns from..to of row y (1-based, inclusive) blanked.
   void Blank(int y, int from, int to);
-  // The cursor's row from column x on moves n columns right (insert) or left (delete).
-  void ShiftColumns(int x, int y, int n, bool right);
+  // Runs f with the normal attribute: the cells that erasing, inserting and scrolling
+  // leave free take no rendition.
+  template <typename F>
+  void Normal(F f) {
+    const std::uint8_t attr = console_.TextAttr();
+    console_.SetTextAttr(7);
+    f();
+    console_.SetTextAttr(attr);
+  }
   void ApplyRendition() { console_.SetTextAttr(AttributeOf(rendition_)); }
   static std::uint8_t AttributeOf(std::uint8_t rendition);
   static std::uint8_t GraphicsGlyph(std::uint8_t b);
