@@ -13,7 +13,7 @@ count() {
 }
 base_art=$(count none-art)
 base_synthetic=$(count none-synthetic)
-for name in ansibbs-art avatar-art vterm-art ansi-synthetic avatar-synthetic vterm-synthetic; do
+for name in ansibbs-art avatar-art vt100-art vterm-art ansi-synthetic avatar-synthetic vterm-synthetic; do
   ir=$(count "$name")
   case $name in *-art) base=$base_art ;; *) base=$base_synthetic ;; esac
   bytes=$(sed -n "s/^$name: \([0-9]*\) bytes/\1/p" "$out/$name.err")

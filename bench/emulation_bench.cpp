@@ -4,7 +4,7 @@
 //
 // `emulation_bench --once=NAME` feeds one stream once through one interpreter and
 // nothing else, for instruction counts under callgrind (bench/callgrind.sh):
-// NAME is an interpreter (ansibbs, ansi, avatar, vterm, or none for the set-up alone), a
+// NAME is an interpreter (ansibbs, ansi, avatar, vt100, vterm, or none for the set-up alone), a
 // dash and a stream (art or synthetic).
 #include <benchmark/benchmark.h>
 
@@ -90,11 +90,13 @@ void Ansi(benchmark::State& s) { RunOurs(s, terminal::Ansi, Synthetic(false)); }
 void Avatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, Synthetic(true)); }
 void ArtAnsiBbs(benchmark::State& s) { RunOurs(s, terminal::AnsiBbs, ArtStream()); }
 void ArtAvatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, ArtStream()); }
+void ArtVt100(benchmark::State& s) { RunOurs(s, terminal::Vt100, ArtStream()); }
 BENCHMARK(Tty);
 BENCHMARK(Ansi);
 BENCHMARK(Avatar);
 BENCHMARK(ArtAnsiBbs);
 BENCHMARK(ArtAvatar);
+BENCHMARK(ArtVt100);
 
 #ifdef QUILLON_HAVE_VTERM
 struct Vterm {
@@ -157,6 +159,7 @@ int Once(const std::string& name) {
   if (name.starts_with("none")) return 0;
   Ours o(name.starts_with("avatar")    ? terminal::Avatar
          : name.starts_with("ansibbs") ? terminal::AnsiBbs
+         : name.starts_with("vt100")   ? terminal::Vt100
                                        : terminal::Ansi);
   o.Feed(stream);
   return o.captured == 0;
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   quillon::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  quillon::PrintRatios(reporter.rates, "Real art", "ArtVterm", {"ArtAnsiBbs", "ArtAvatar"});
+  quillon::PrintRatios(reporter.rates, "Real art", "ArtVterm",
+                       {"ArtAnsiBbs", "ArtAvatar", "ArtVt100"});
   quillon::PrintRatios(reporter.rates, "Generated", "VtermSynthetic", {"Ansi", "Avatar", "Tty"});
   benchmark::Shutdown();
   return 0;

@@ -295,6 +295,11 @@ void Quillon::Send(std::string_view s) {
   SendModemString(p_, session_.port, s);
 }
 
+// A key's sequence goes out as it is: a "~" in it is not a pause.
+void Quillon::SendKeySequence(std::string_view s) {
+  for (char c : s) p_.fossil.Send(session_.port, static_cast<std::uint8_t>(c));
+}
+
 void Quillon::CarrierStep() {
   const bool now = p_.fossil.Carrier(session_.port);
   if (now == session_.carrier) {
@@ -451,7 +456,11 @@ void Quillon::DoorwayKey() {
 
 void Quillon::ExtendedKey(std::uint8_t scan) {
   const std::string def = keys_.KeyDefinitionFor(scan);
-  if (!def.empty() && def[0] == '@') {
+  const bool command = !def.empty() && (def[0] == '@' || def[0] == '&' || def[0] == '$');
+  const std::string own = emu_.EmuKeySequence(static_cast<std::uint16_t>(scan << 8), command);
+  if (!own.empty()) {
+    SendKeySequence(own);
+  } else if (!def.empty() && def[0] == '@') {
     if (def.size() > 1) {
       commands_.DispatchCommand(menus_.RunMenuBar(def.substr(1)));
       if (config_.rec().Changed.get() && !ApplyConfiguration(false)) fatalExit = 1;
@@ -483,6 +492,11 @@ void Quillon::NormalKey() {
   const std::uint8_t scan = static_cast<std::uint8_t>(word >> 8);
   if (ch == 0 || (ch == 0xE0 && scan != 0)) {
     ExtendedKey(scan);
+    return;
+  }
+  const std::string own = emu_.EmuKeySequence(word, false);
+  if (!own.empty()) {
+    SendKeySequence(own);  // an application keypad key
     return;
   }
   const std::uint8_t typed = ch;

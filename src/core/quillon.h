@@ -142,6 +142,7 @@ class Quillon {
   void ExtendedKey(std::uint8_t scan);
   void SplitScreenShow(std::uint8_t ch);
   void Send(std::string_view s);
+  void SendKeySequence(std::string_view s);
   void TerminalArea();
   // The entry the IEMSI login uses: the current one, or before any dial the default
   // IEMSI record with the session's terminal type.

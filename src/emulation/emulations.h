@@ -127,6 +127,12 @@ class Emulations {
     }
   }
   std::string EmuTakeReply();
+  // What a PC key word sends in the current emulation when that has a keyboard of its own
+  // (VT100), else empty: the key file's definition counts. takenByCommand: the key file
+  // gives the key one of the program's commands.
+  std::string EmuKeySequence(std::uint16_t word, bool takenByCommand) const {
+    return current_ == terminal::Vt100 ? vt100_.KeySequence(word, takenByCommand) : std::string();
+  }
 
   AnsiEmulation& ansi() { return ansi_; }
   AvatarEmulation& avatar() { return avatar_; }

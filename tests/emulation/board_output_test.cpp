@@ -267,11 +267,16 @@ TEST(BoardOutput, FiftyLinesReachTheEmulations) {
       {.name = "report from row 49",
        .input = kEsc + "[49;1H" + kEsc + "[6n",
        .reply = "\x1b[49;1R"},
-      {.name = "row 50 is the status line", .input = kEsc + "[50;1H", .y = 1},
   };
   for (TerminalType type : kSequenceTypes) {
     SCOPED_TRACE(int(type));
     for (const auto& c : cases) CheckCase(type, c, FiftyLines);
+    // Row 50 is the status line: a position there is ignored, or in VT100 (as a VT100
+    // does with any position off its screen) the last row of the area.
+    const bool vt100 = type == terminal::Vt100;
+    CheckCase(type,
+              {.name = "row 50 is the status line", .input = kEsc + "[50;1H", .y = vt100 ? 49 : 1},
+              FiftyLines);
     // Selected in 50 lines, back to 25: row 40 is outside again.
     Terminal t(type);
     FiftyLines(t);
@@ -279,8 +284,8 @@ TEST(BoardOutput, FiftyLinesReachTheEmulations) {
     t.fp.video.SetRows(25);
     t.fp.console.SetWindow(1, 1, 80, 24);
     t.Feed(kEsc + "[40;5H" + kEsc + "[3;3H" + kEsc + "[40;5H");
-    EXPECT_EQ(t.X(), 3);
-    EXPECT_EQ(t.Y(), 3);
+    EXPECT_EQ(t.X(), vt100 ? 5 : 3);
+    EXPECT_EQ(t.Y(), vt100 ? 24 : 3);
   }
 }
 
