@@ -55,6 +55,41 @@ void AnsiEmulation::Reset() {
   music_.Reset();
 }
 
+// The two states a board's output stays in longest go through in runs: text as glyphs a
+// row at a time, a sequence's parameters straight into the collector. Every other byte
+// takes PutChar's way.
+std::size_t AnsiEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n) {
+  const bool replied = reply_.pending;
+  capture_.BeginBlock();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = bytes[i];
+    if (state_ == State::Text && b > 27) {
+      std::size_t end = i + 1;
+      const std::size_t most = i + static_cast<std::size_t>(capture_.Left());
+      while (end < n && end < most && bytes[end] > 27) ++end;
+      if (end > most) break;  // no room for even one
+      if (i > 0) capture_.NextByte();
+      console_.WriteGlyphs(bytes + i, end - i);
+      capture_.SetRun(bytes + i, static_cast<int>(end - i));
+      i = end;
+      continue;
+    }
+    if (state_ == State::Sequence && (b < 0x40 || b > 0x7E)) {
+      while (i < n && index_ != 255 && (bytes[i] < 0x40 || bytes[i] > 0x7E))
+        seq_[++index_] = bytes[i++];
+      if (i < n && index_ != 255) continue;  // the final byte, on the long way
+    }
+    if (i == n) break;
+    if (!capture_.Room()) break;
+    if (i > 0) capture_.NextByte();
+    PutChar(bytes[i++]);
+    if (reply_.pending && !replied) break;
+  }
+  capture_.EndBlock();
+  return i;
+}
+
 void AnsiEmulation::PutSpecial(std::uint8_t b) {
   switch (state_) {
     case State::Text:

@@ -47,6 +47,11 @@ class AnsiEmulation {
     }
     PutSpecial(b);
   }
+  // Bytes as PutChar takes them one by one, with the capture text of all of them gathered
+  // (CaptureBuffer's block mode). Returns how many it took: all, or fewer when the
+  // capture text has no room for another byte's or a byte made a reply pending (the
+  // caller takes both, then hands in the rest).
+  std::size_t PutBlock(const std::uint8_t* bytes, std::size_t n);
 
   bool ReplyPending() const { return reply_.pending; }
   std::string TakeReply() { return reply_.Take(); }

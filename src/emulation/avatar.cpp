@@ -31,6 +31,16 @@ std::string AvatarEmulation::TakeReply() {
   return ansi_.TakeReply();
 }
 
+std::size_t AvatarEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n) {
+  if (collecting_ || bytes[0] <= 25) {
+    PutChar(bytes[0]);
+    return 1;
+  }
+  std::size_t run = 1;
+  while (run < n && bytes[run] > 25) ++run;
+  return ansi_.PutBlock(bytes, run);
+}
+
 void AvatarEmulation::Put(std::uint8_t b) {
   area_ = AreaOf(video_);
   if (collecting_) {

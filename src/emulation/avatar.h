@@ -33,6 +33,10 @@ class AvatarEmulation {
     work_ = kWorkPerByte;
     Put(b);
   }
+  // Bytes as PutChar takes them one by one; returns how many it took. A run of bytes that
+  // are not AVATAR's goes to ANSI's block, an AVATAR byte alone, so each is followed by
+  // the caller's look at the capture text and the reply as before.
+  std::size_t PutBlock(const std::uint8_t* bytes, std::size_t n);
 
   std::string_view CaptureText() {
     if (!capture_.Empty()) return capture_.Take();

@@ -83,34 +83,76 @@ inline void EraseLine(TextConsole& console, int x, int y) {
   console.GotoXY(x, y);
 }
 
-// The clean text of one received byte for the capture file, at most 255 bytes.
+// The clean text of one received byte for the capture file, at most 255 bytes. Between
+// BeginBlock and EndBlock (the block interface) it gathers the texts of several bytes
+// instead: NextByte before each byte after the first starts that byte's text behind the
+// ones before it, and a backspace in it removes a character of that text only, as the
+// capture file does with a text, so the gathered text holds no backspace of its own.
 class CaptureBuffer {
  public:
   static constexpr int kMax = 255;
+  // What a block's texts may come to; a block stops before a byte that might not fit.
+  static constexpr int kBlock = 4096;
 
   void Set(char c) {
-    buf_[0] = c;
-    len_ = 1;
+    len_ = mark_;
+    raw_ = 0;
+    Push(c);
   }
   void SetRepeated(char c, int n) {
-    len_ = 0;
+    len_ = mark_;
+    raw_ = 0;
     AppendRepeated(c, n);
   }
   void AppendRepeated(char c, int n) {
-    while (n-- > 0 && len_ < kMax) buf_[len_++] = c;
+    while (n-- > 0 && raw_ < kMax) Push(c);
   }
-  void Clear() { len_ = 0; }
+  void Clear() { len_ = mark_ = raw_ = 0; }
   bool Empty() const { return len_ == 0; }
   // Returns the text and empties it; the bytes stay readable until the next change.
   std::string_view Take() {
-    std::string_view v(buf_, len_);
-    len_ = 0;
+    std::string_view v(buf_, static_cast<std::size_t>(len_));
+    len_ = mark_ = raw_ = 0;
     return v;
   }
 
+  void BeginBlock() { block_ = true; }
+  void NextByte() {
+    mark_ = len_;
+    raw_ = 0;
+  }
+  void EndBlock() {
+    block_ = false;
+    mark_ = 0;
+  }
+  // Room for one more byte's text.
+  bool Room() const { return len_ <= kBlock - kMax; }
+  // Room for this many one-character texts.
+  int Left() const { return kBlock - len_; }
+  // A run of bytes whose texts are each the byte itself (no backspace among them), the
+  // first one Set, the others after a NextByte each.
+  void SetRun(const std::uint8_t* s, int n) {
+    len_ = mark_;
+    for (int i = 0; i < n; ++i) buf_[len_ + i] = static_cast<char>(s[i]);
+    len_ += n;
+    raw_ = 1;
+  }
+
  private:
-  char buf_[kMax];
+  void Push(char c) {
+    ++raw_;
+    if (block_ && c == '\b') {
+      if (len_ > mark_) --len_;
+      return;
+    }
+    buf_[len_++] = c;
+  }
+
+  char buf_[kBlock];
   int len_ = 0;
+  int mark_ = 0;  // where the current byte's text begins
+  int raw_ = 0;   // characters handed in for the current byte
+  bool block_ = false;
 };
 
 // A pending answer for the remote side.

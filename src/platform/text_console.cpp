@@ -85,6 +85,25 @@ void TextConsole::Write(std::string_view s) {
   for (char c : s) Write(static_cast<std::uint8_t>(c));
 }
 
+void TextConsole::WriteGlyphs(const std::uint8_t* s, std::size_t n) {
+  const int width = WindowWidth();
+  while (n > 0) {
+    // Up to the last column; the glyph there wraps the cursor, which Write does.
+    const std::size_t room = curX_ < width ? static_cast<std::size_t>(width - curX_) : 0;
+    const std::size_t k = n < room ? n : room;
+    Cell* cell = video_.Row(view_.y1 + curY_ - 2) + view_.x1 + curX_ - 2;
+    for (std::size_t i = 0; i < k; ++i) cell[i] = Cell{s[i], attr_};
+    curX_ += static_cast<int>(k);
+    s += k;
+    n -= k;
+    if (n > 0) {
+      WriteSpecial(*s++);
+      --n;
+    }
+  }
+  PlaceCursor();  // also tells the display the cells changed
+}
+
 void TextConsole::WriteLn(std::string_view s) {
   Write(s);
   Write(13);

@@ -5,6 +5,7 @@
 // the bottom) and CR (column 1); every other byte is drawn as its CP437 glyph.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -52,6 +53,9 @@ class TextConsole {
     WriteSpecial(ch);
   }
   void Write(std::string_view s);
+  // Bytes above 13 only (glyphs), as Write would write them one by one, a row's worth at
+  // a time.
+  void WriteGlyphs(const std::uint8_t* s, std::size_t n);
   void WriteLn(std::string_view s = {});
   void ClrScr();
   void ClrEol();

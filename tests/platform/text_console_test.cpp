@@ -226,5 +226,41 @@ TEST(TextConsoleTest, AgreesWithThePlainRulesOnRandomInput) {
   }
 }
 
+// A run of glyphs in one call lands as the same bytes written one by one: rows filled up
+// to the edge, the wrap, the scroll at the bottom, in any viewport.
+TEST(TextConsoleTest, GlyphRunsAsByteByByte) {
+  std::mt19937 rng(777);
+  const std::uint8_t glyphs[] = {'a', 'Z', ' ', 0xdb, 0xc4, 14};
+  for (int round = 0; round < 200; ++round) {
+    Video one, run;
+    FillPattern(one);
+    FillPattern(run);
+    TextConsole byByte(one), inRuns(run);
+    const int x1 = 1 + rng() % 80, y1 = 1 + rng() % 25;
+    const int x2 = x1 + static_cast<int>(rng() % (81 - x1)),
+              y2 = y1 + static_cast<int>(rng() % (26 - y1));
+    byByte.SetWindow(x1, y1, x2, y2);
+    inRuns.SetWindow(x1, y1, x2, y2);
+    for (int step = 0; step < 20; ++step) {
+      const int gx = 1 + static_cast<int>(rng() % static_cast<unsigned>(byByte.WindowWidth()));
+      const int gy = 1 + static_cast<int>(rng() % static_cast<unsigned>(byByte.WindowHeight()));
+      if (rng() % 2) {
+        byByte.GotoXY(gx, gy);
+        inRuns.GotoXY(gx, gy);
+      }
+      std::vector<std::uint8_t> bytes(rng() % 300);
+      for (std::uint8_t& b : bytes) b = glyphs[rng() % std::size(glyphs)];
+      for (std::uint8_t b : bytes) byByte.Write(b);
+      inRuns.WriteGlyphs(bytes.data(), bytes.size());
+    }
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) ASSERT_EQ(run.At(c, r), one.At(c, r)) << "round " << round;
+    ASSERT_EQ(inRuns.WhereX(), byByte.WhereX()) << round;
+    ASSERT_EQ(inRuns.WhereY(), byByte.WhereY()) << round;
+    ASSERT_EQ(run.CursorX(), one.CursorX()) << round;
+    ASSERT_EQ(run.CursorY(), one.CursorY()) << round;
+  }
+}
+
 }  // namespace
 }  // namespace quillon
