@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "base/pending_features.h"
@@ -116,6 +117,15 @@ class Quillon {
   void CarrierStep();
   // Shows, captures and watches one byte; true when action_ asks for something.
   bool TakeByte(std::uint8_t ch);
+  // The one way received bytes take through the program: the emulation, the capture
+  // file, the split-screen view and the reply hook, then the EMSI and protocol-autodetect
+  // trigger sets, in this order for every byte. Takes the bytes up to the first one that
+  // asks for an action (a completed trigger string, a capture error), leaving the action
+  // in action_; returns how many it took.
+  std::size_t TakeBlock(std::span<const std::uint8_t> bytes);
+  // The part of TakeBlock before the trigger sets; stops after a capture error. Returns
+  // how many bytes were shown.
+  std::size_t ShowBlock(std::span<const std::uint8_t> bytes);
   void RunByteAction();
   void StatusTick();
   bool ReceiveStep();

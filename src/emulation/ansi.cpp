@@ -8,6 +8,9 @@
 // sequences are ignored; an m with more than 16 parameters applies the first 16.
 #include "emulation/ansi.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quillon {
 namespace {
 
@@ -55,35 +58,68 @@ void AnsiEmulation::Reset() {
   music_.Reset();
 }
 
+const AnsiEmulation::BytesOnTop AnsiEmulation::kNothingOnTop = Leaving({});
+
 // The two states a board's output stays in longest go through in runs: text as glyphs a
-// row at a time, a sequence's parameters straight into the collector. Every other byte
-// takes PutChar's way.
-std::size_t AnsiEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n) {
+// row at a time, a sequence's parameters straight into the collector. ESC and "[" need
+// no look at the capture text or the reply, and the final byte goes straight to the
+// collector; every other byte takes PutChar's way.
+std::size_t AnsiEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n,
+                                    const BytesOnTop& onTop) {
   const bool replied = reply_.pending;
   capture_.BeginBlock();
   std::size_t i = 0;
   while (i < n) {
-    const std::uint8_t b = bytes[i];
-    if (state_ == State::Text && b > 27) {
-      std::size_t end = i + 1;
-      const std::size_t most = i + static_cast<std::size_t>(capture_.Left());
-      while (end < n && end < most && bytes[end] > 27) ++end;
-      if (end > most) break;  // no room for even one
-      if (i > 0) capture_.NextByte();
-      console_.WriteGlyphs(bytes + i, end - i);
-      capture_.SetRun(bytes + i, static_cast<int>(end - i));
-      i = end;
-      continue;
+    std::uint8_t b = bytes[i];
+    if (state_ == State::Text) {
+      if (b > 27) {
+        const std::size_t most = std::min(n - i, static_cast<std::size_t>(capture_.Left()));
+        if (most == 0) break;
+        if (i > 0) capture_.NextByte();
+        const std::size_t run = console_.WriteGlyphRun(bytes + i, most, 27);
+        capture_.SetRun(bytes + i, static_cast<int>(run), n - i);
+        if ((i += run) == n) break;
+        b = bytes[i];
+      }
+      if (b == 27) {
+        PutChar(27);
+        if (++i == n) break;
+        if (bytes[i] != '[') continue;
+        PutChar('[');
+        if (++i == n) break;
+        b = bytes[i];
+      }
     }
-    if (state_ == State::Sequence && (b < 0x40 || b > 0x7E)) {
-      while (i < n && index_ != 255 && (bytes[i] < 0x40 || bytes[i] > 0x7E))
-        seq_[++index_] = bytes[i++];
-      if (i < n && index_ != 255) continue;  // the final byte, on the long way
+    if (state_ == State::Sequence) {
+      // Parameters: every byte but a final one (40h..7Eh), until the collector is full.
+      const std::uint8_t* from = bytes + i;
+      std::uint8_t* to = seq_ + index_ + 1;
+      const std::size_t most = std::min(n - i, static_cast<std::size_t>(255 - index_));
+      std::size_t k = 0;
+      if (most >= 16) {
+        // Most sequences are short: copy ahead, then count. What lands above index_ is
+        // no part of the sequence, as the collector's bytes there never are.
+        std::memcpy(to, from, 16);
+        while (k < 16 && onTop.parameter[from[k]]) ++k;
+      }
+      if (k == 16 || most < 16)
+        for (; k < most && onTop.parameter[from[k]]; ++k) to[k] = from[k];
+      index_ = static_cast<std::uint8_t>(index_ + k);
+      if ((i += k) == n) break;
+      b = bytes[i];
+      if (!onTop.taken[b] && !capture_.Room()) break;
+      if (b >= 0x40 && b <= 0x7E && !onTop.taken[b]) {
+        if (i > 0) capture_.NextByte();
+        Collect(b);  // the final byte, as PutChar would hand it on
+        ++i;
+        if (reply_.pending && !replied) break;
+        continue;
+      }
     }
-    if (i == n) break;
-    if (!capture_.Room()) break;
+    if (onTop.taken[b] || !capture_.Room()) break;
     if (i > 0) capture_.NextByte();
-    PutChar(bytes[i++]);
+    PutChar(b);
+    ++i;
     if (reply_.pending && !replied) break;
   }
   capture_.EndBlock();

@@ -31,14 +31,20 @@ std::string AvatarEmulation::TakeReply() {
   return ansi_.TakeReply();
 }
 
+namespace {
+
+// The bytes AVATAR itself does something with while it collects no command; every other
+// byte goes on to ANSI as it is.
+constexpr AnsiEmulation::BytesOnTop kAvatarBytes = AnsiEmulation::Leaving({0, 7, 9, 12, 22, 25});
+
+}  // namespace
+
 std::size_t AvatarEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n) {
-  if (collecting_ || bytes[0] <= 25) {
+  if (collecting_ || kAvatarBytes.taken[bytes[0]]) {
     PutChar(bytes[0]);
     return 1;
   }
-  std::size_t run = 1;
-  while (run < n && bytes[run] > 25) ++run;
-  return ansi_.PutBlock(bytes, run);
+  return ansi_.PutBlock(bytes, n, kAvatarBytes);
 }
 
 void AvatarEmulation::Put(std::uint8_t b) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -105,7 +106,15 @@ class CaptureBuffer {
     AppendRepeated(c, n);
   }
   void AppendRepeated(char c, int n) {
-    while (n-- > 0 && raw_ < kMax) Push(c);
+    if (n > kMax - raw_) n = kMax - raw_;
+    if (n <= 0) return;
+    raw_ += n;
+    if (block_ && c == '\b') {  // each removes a character of this byte's text, if any
+      len_ -= n < len_ - mark_ ? n : len_ - mark_;
+      return;
+    }
+    std::memset(buf_ + len_, c, static_cast<std::size_t>(n));
+    len_ += n;
   }
   void Clear() { len_ = mark_ = raw_ = 0; }
   bool Empty() const { return len_ == 0; }
@@ -130,10 +139,15 @@ class CaptureBuffer {
   // Room for this many one-character texts.
   int Left() const { return kBlock - len_; }
   // A run of bytes whose texts are each the byte itself (no backspace among them), the
-  // first one Set, the others after a NextByte each.
-  void SetRun(const std::uint8_t* s, int n) {
+  // first one Set, the others after a NextByte each. `readable`: how many bytes may be
+  // read at s (n or more).
+  void SetRun(const std::uint8_t* s, int n, std::size_t readable) {
     len_ = mark_;
-    for (int i = 0; i < n; ++i) buf_[len_ + i] = static_cast<char>(s[i]);
+    // Runs are short: a fixed 16 bytes copy faster than n, the rest is never read.
+    if (n <= 16 && readable >= 16)
+      std::memcpy(buf_ + len_, s, 16);
+    else
+      std::memcpy(buf_ + len_, s, static_cast<std::size_t>(n));
     len_ += n;
     raw_ = 1;
   }
@@ -148,7 +162,7 @@ class CaptureBuffer {
     buf_[len_++] = c;
   }
 
-  char buf_[kBlock];
+  char buf_[kBlock + 16];  // room for SetRun's fixed copy
   int len_ = 0;
   int mark_ = 0;  // where the current byte's text begins
   int raw_ = 0;   // characters handed in for the current byte

@@ -1,6 +1,7 @@
 #include "platform/text_console.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillon {
 
@@ -37,8 +38,14 @@ void TextConsole::ShiftRows(int top, int bottom, bool up) {
   // Row by row in the order that never reads a row already overwritten.
   if (up) {
     if (top == view_.y1 - 1 && FeedsScrollback()) KeepRow(top);
-    for (int r = top; r < bottom; ++r)
-      std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);
+    if (width == Video::kCols && bottom > top) {
+      // Whole rows lie one after the other: one move for all of them.
+      std::memmove(video_.Row(top), video_.Row(top + 1),
+                   sizeof(Cell) * Video::kCols * static_cast<std::size_t>(bottom - top));
+    } else {
+      for (int r = top; r < bottom; ++r)
+        std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);
+    }
     std::fill_n(video_.Row(bottom) + left, width, Cell{' ', attr_});
   } else {
     for (int r = bottom; r > top; --r)
@@ -85,23 +92,23 @@ void TextConsole::Write(std::string_view s) {
   for (char c : s) Write(static_cast<std::uint8_t>(c));
 }
 
-void TextConsole::WriteGlyphs(const std::uint8_t* s, std::size_t n) {
-  const int width = WindowWidth();
-  while (n > 0) {
-    // Up to the last column; the glyph there wraps the cursor, which Write does.
-    const std::size_t room = curX_ < width ? static_cast<std::size_t>(width - curX_) : 0;
-    const std::size_t k = n < room ? n : room;
-    Cell* cell = video_.Row(view_.y1 + curY_ - 2) + view_.x1 + curX_ - 2;
-    for (std::size_t i = 0; i < k; ++i) cell[i] = Cell{s[i], attr_};
-    curX_ += static_cast<int>(k);
-    s += k;
-    n -= k;
-    if (n > 0) {
-      WriteSpecial(*s++);
-      --n;
+std::size_t TextConsole::WriteGlyphRows(const std::uint8_t* s, std::size_t n, std::uint8_t above) {
+  std::size_t done = 0;
+  while (done < n && s[done] > above) {
+    const int width = WindowWidth();
+    if (curX_ >= width) {
+      WriteSpecial(s[done++]);  // the last column: the cursor wraps
+      continue;
     }
+    Cell* cell = video_.Row(view_.y1 + curY_ - 2) + view_.x1 + curX_ - 2;
+    const std::size_t most = std::min(n - done, static_cast<std::size_t>(width - curX_));
+    std::size_t k = 0;
+    for (; k < most && s[done + k] > above; ++k) cell[k] = Cell{s[done + k], attr_};
+    curX_ += static_cast<int>(k);
+    done += k;
   }
-  PlaceCursor();  // also tells the display the cells changed
+  PlaceCursor();
+  return done;
 }
 
 void TextConsole::WriteLn(std::string_view s) {

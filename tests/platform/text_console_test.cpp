@@ -227,10 +227,11 @@ TEST(TextConsoleTest, AgreesWithThePlainRulesOnRandomInput) {
 }
 
 // A run of glyphs in one call lands as the same bytes written one by one: rows filled up
-// to the edge, the wrap, the scroll at the bottom, in any viewport.
+// to the edge, the wrap, the scroll at the bottom, in any viewport; the run ends before
+// the first byte that is not above the limit.
 TEST(TextConsoleTest, GlyphRunsAsByteByByte) {
   std::mt19937 rng(777);
-  const std::uint8_t glyphs[] = {'a', 'Z', ' ', 0xdb, 0xc4, 14};
+  const std::uint8_t glyphs[] = {'a', 'Z', ' ', 0xdb, 0xc4, 28, 27, 14};
   for (int round = 0; round < 200; ++round) {
     Video one, run;
     FillPattern(one);
@@ -249,9 +250,11 @@ TEST(TextConsoleTest, GlyphRunsAsByteByByte) {
         inRuns.GotoXY(gx, gy);
       }
       std::vector<std::uint8_t> bytes(rng() % 300);
-      for (std::uint8_t& b : bytes) b = glyphs[rng() % std::size(glyphs)];
-      for (std::uint8_t b : bytes) byByte.Write(b);
-      inRuns.WriteGlyphs(bytes.data(), bytes.size());
+      for (std::uint8_t& b : bytes) b = glyphs[rng() % (std::size(glyphs) - (rng() % 8 ? 2 : 0))];
+      const std::uint8_t above = rng() % 2 ? 27 : 13;
+      std::size_t run = 0;
+      while (run < bytes.size() && bytes[run] > above) byByte.Write(bytes[run++]);
+      ASSERT_EQ(inRuns.WriteGlyphRun(bytes.data(), bytes.size(), above), run) << round;
     }
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c) ASSERT_EQ(run.At(c, r), one.At(c, r)) << "round " << round;
