@@ -19,6 +19,7 @@ void TriggerSet::TriggerAdd(std::string_view pattern, std::uint8_t id) {
   slot.id = id;
   slot.last = slot.pattern.len == 0 ? 0 : slot.pattern.text[slot.pattern.len - 1];
   if (slot.pattern.len == 0) return;  // never matches
+  endsWith_[slot.last] = true;
   const std::uint8_t first = slot.pattern.text[0];
   const bool firstPattern = longest_ == 0;
   startsWith_[first] = static_cast<std::uint16_t>(startsWith_[first] | (1u << (nextSlot_ - 1)));
@@ -72,7 +73,7 @@ std::size_t TriggerSet::TriggerScan(std::span<const std::uint8_t> bytes, std::ui
   // Near the block's start a pattern may have begun in the history: byte by byte there.
   const std::size_t edge = std::min(n, longest_ - 1);
   for (std::size_t at = 0; at < edge; ++at)
-    if ((id = MatchAt(bytes, at)) != 0) return at;
+    if (endsWith_[bytes[at]] && (id = MatchAt(bytes, at)) != 0) return at;
   // Further on, a pattern lies wholly in the block: only where one of the first bytes
   // stands can one begin. The earliest end wins, and at the same end the highest slot.
   std::size_t best = n;

@@ -54,9 +54,10 @@ class TriggerSet {
   std::uint8_t position_ = 0;          // where the next byte goes; wraps at 256
   Slot slots_[kMaxPatterns + 1] = {};  // slots 1..15 are used, as numbered
   std::uint8_t nextSlot_ = 1;
-  // For TriggerScan: the slots (bit k for slot k) whose pattern begins with a byte; the
-  // longest pattern; the one first byte all patterns share, or -1.
+  // For TriggerScan: the slots (bit k for slot k) whose pattern begins with a byte, the
+  // bytes that end one; the longest pattern; the one first byte all patterns share, or -1.
   std::uint16_t startsWith_[256] = {};
+  bool endsWith_[256] = {};  // a pattern's last byte
   std::size_t longest_ = 0;
   int sharedFirst_ = -1;
 };

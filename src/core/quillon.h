@@ -106,7 +106,7 @@ class Quillon {
     std::uint8_t download = 0;  // protocol slot whose start string came in
     bool Any() const { return captureError || emsi != 0 || download != 0; }
   };
-  static constexpr std::size_t kBurst = 4096;
+  static constexpr std::size_t kBurst = 8192;
 
   // The fatal message of a missing driver; a stop during its wait just ends the wait.
   // Afterwards the log and the farewell say which port was asked for and where from.

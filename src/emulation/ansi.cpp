@@ -107,8 +107,8 @@ std::size_t AnsiEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n,
       index_ = static_cast<std::uint8_t>(index_ + k);
       if ((i += k) == n) break;
       b = bytes[i];
-      if (!onTop.taken[b] && !capture_.Room()) break;
       if (b >= 0x40 && b <= 0x7E && !onTop.taken[b]) {
+        if (!capture_.Room()) break;
         if (i > 0) capture_.NextByte();
         Collect(b);  // the final byte, as PutChar would hand it on
         ++i;

@@ -73,6 +73,7 @@ class AnsiEmulation {
   bool ReplyPending() const { return reply_.pending; }
   std::string TakeReply() { return reply_.Take(); }
   std::string_view CaptureText() { return capture_.Take(); }
+  bool CaptureEmpty() const { return capture_.Empty(); }
 
   bool bellSilenced = false;
   // ESC [2J leaves the cursor at the top left (types 3 and 5).

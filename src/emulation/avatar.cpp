@@ -41,8 +41,13 @@ constexpr AnsiEmulation::BytesOnTop kAvatarBytes = AnsiEmulation::Leaving({0, 7,
 
 std::size_t AvatarEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n) {
   if (collecting_ || kAvatarBytes.taken[bytes[0]]) {
-    PutChar(bytes[0]);
-    return 1;
+    // One at a time, on while they only gather a command: after a byte that may have
+    // left a capture text or a reply, the caller looks.
+    std::size_t i = 0;
+    do {
+      PutChar(bytes[i++]);
+    } while (i < n && collecting_ && capture_.Empty() && ansi_.CaptureEmpty() && !ReplyPending());
+    return i;
   }
   return ansi_.PutBlock(bytes, n, kAvatarBytes);
 }

@@ -93,7 +93,7 @@ class CaptureBuffer {
  public:
   static constexpr int kMax = 255;
   // What a block's texts may come to; a block stops before a byte that might not fit.
-  static constexpr int kBlock = 4096;
+  static constexpr int kBlock = 8192;
 
   void Set(char c) {
     len_ = mark_;

@@ -491,7 +491,7 @@ TEST(MainLoop, AKeyIsAnsweredDuringAFlood) {
   l.fake.keyboard.Type('k');
   l.Drain();
   EXPECT_EQ(l.fake.fossil.sent(), "k");
-  EXPECT_GE(unreadAtKey, flood.size() - 4096);
+  EXPECT_GT(unreadAtKey, flood.size() * 9 / 10);  // a block at most went before it
   EXPECT_EQ(l.fake.fossil.Unread(), 0u);
 }
 
