@@ -27,6 +27,13 @@ struct Loop {
   void LeaveFirstStart() {
     if (!std::filesystem::exists(dir.dir() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
   }
+  // The ZMODEM start string watched in protocol slot 1.
+  void WatchZmodemStart() {
+    ProtocolDef& zmodem = q.config().block.protocols[0];
+    zmodem.MenuName = "~Zmodem";
+    zmodem.AutoDetect = "**^XB00";
+    q.menus().BuildProtocolMenus(true);
+  }
   // Runs turns until nothing is left to do.
   void Drain() {
     for (int i = 0; i < 10000 && q.Turn(); ++i) {
@@ -105,10 +112,7 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
 TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
   Loop l;
   ASSERT_EQ(l.Start(), -1);
-  ProtocolDef& zmodem = l.q.config().block.protocols[0];
-  zmodem.MenuName = "~Zmodem";
-  zmodem.AutoDetect = "**^XB00";
-  l.q.menus().BuildProtocolMenus(true);
+  l.WatchZmodemStart();
   int slot = 0;
   std::size_t unread = 0;
   l.q.pending().startDownload = [&](int s) {
@@ -449,15 +453,13 @@ TEST(MainLoop, TheLineIsToldTheTerminalTypesName) {
 // goes out before a download that starts further on, and the driver finds the line just
 // behind its start string.
 TEST(MainLoop, TriggersActAtTheirByteAcrossBlocks) {
-  for (const std::size_t filler : {4090u, 4086u, 100u}) {
+  // Fillers that put the EMSI string across and at the end of blocks of 4, 8 or 16 KB.
+  for (const std::size_t filler : {100u, 4086u, 4090u, 8182u, 8186u, 16378u}) {
     for (const std::size_t gap : {0u, 4080u, 9000u}) {
       SCOPED_TRACE(std::to_string(filler) + " " + std::to_string(gap));
       Loop l;
       ASSERT_EQ(l.Start(), -1);
-      ProtocolDef& zmodem = l.q.config().block.protocols[0];
-      zmodem.MenuName = "~Zmodem";
-      zmodem.AutoDetect = "**^XB00";
-      l.q.menus().BuildProtocolMenus(true);
+      l.WatchZmodemStart();
       std::vector<std::string> events;
       l.q.pending().startDownload = [&](int slot) {
         events.push_back("download " + std::to_string(slot) + ", " +
@@ -495,20 +497,13 @@ TEST(MainLoop, AKeyIsAnsweredDuringAFlood) {
   EXPECT_EQ(l.fake.fossil.Unread(), 0u);
 }
 
-std::string TestArt(const std::string& name) {
-  std::ifstream f(std::string(QUILLON_SOURCE_DIR) + "/tests/emulation/art/" + name,
-                  std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The capture file of a call is what the emulation gives a byte at a time: every byte's
 // text in order, its backspaces applied within it (real art, backspaces, cursor moves
 // that capture blanks and backspaces, tabs, AVATAR commands, a long stretch of text).
 TEST(MainLoop, CaptureIsTheSameAsAByteAtATime) {
   std::string board;
-  for (const char* name : {"file.ans", "fseditor2.ans", "zv_iniq-top.ans"}) board += TestArt(name);
+  for (const char* name : {"file.ans", "fseditor2.ans", "zv_iniq-top.ans"})
+    board += ReadFile(std::string(QUILLON_SOURCE_DIR) + "/tests/emulation/art/" + name);
   for (int i = 0; i < 400; ++i)
     board += "ab\bc\t\x1b[5C\x1b[3Dxyz\b\b\r\n\x16\x06q\x19-\x07" + std::string(i % 90, 'w');
   for (TerminalType type : {terminal::Avatar, terminal::AnsiBbs}) {

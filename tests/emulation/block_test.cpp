@@ -3,29 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <span>
-#include <sstream>
 
 #include "emu_fixture.h"
+#include "kept_text.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
 
 using emutest::Terminal;
-
-// What the capture file keeps of one text: a backspace removes the character before it
-// within that text.
-std::string Kept(std::string_view text) {
-  std::string s;
-  for (char c : text) {
-    if (c != '\b')
-      s += c;
-    else if (!s.empty())
-      s.pop_back();
-  }
-  return s;
-}
 
 struct Outcome {
   std::vector<Cell> cells;
@@ -52,7 +39,7 @@ Outcome ByteAtATime(TerminalType type, std::string_view stream) {
   std::string capture, replies;
   for (char c : stream) {
     t.emu->EmuPutChar(static_cast<std::uint8_t>(c));
-    capture += Kept(t.emu->EmuCaptureText());
+    capture += KeptText(t.emu->EmuCaptureText());
     replies += t.Reply();
   }
   return Of(t, capture, replies);
@@ -73,7 +60,7 @@ Outcome InBlocks(TerminalType type, std::string_view stream,
       EXPECT_GE(taken, 1u);
       EXPECT_LE(taken, block.size());
       block = block.subspan(taken);
-      capture += Kept(t.emu->EmuCaptureText());
+      capture += KeptText(t.emu->EmuCaptureText());
       replies += t.Reply();
     }
   }
@@ -88,14 +75,6 @@ void ExpectSame(const Outcome& a, const Outcome& b) {
   EXPECT_EQ(a.capture, b.capture);
   EXPECT_EQ(a.replies, b.replies);
   EXPECT_EQ(a.sounds, b.sounds);
-}
-
-std::string Art(const std::string& name) {
-  std::ifstream f(std::string(QUILLON_SOURCE_DIR) + "/tests/emulation/art/" + name,
-                  std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // Board output with everything that leaves the usual runs: control bytes, backspaces and
@@ -157,7 +136,8 @@ TEST(EmuPutBlock, SameAsAByteAtATime) {
   };
   std::vector<Stream> streams = {{"mixed 1", Mixed(1)}, {"mixed 2", Mixed(2)}};
   for (const char* name : {"file.ans", "fseditor2.ans", "zv_iniq-top.ans"}) {
-    streams.push_back({name, Art(name)});
+    streams.push_back(
+        {name, ReadFile(std::string(QUILLON_SOURCE_DIR) + "/tests/emulation/art/" + name)});
     ASSERT_FALSE(streams.back().bytes.empty()) << name;
   }
   // The other types take a byte at a time anyway.
