@@ -131,8 +131,9 @@ void QuillonInTmux(benchmark::State& state) {
     vterm += VtermSeconds(stream);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["MB/s"] = rounds * kBytes / ours / 1e6;
   if (vterm > 0) {
-    const double rounds = static_cast<double>(state.iterations());
     state.counters["vterm_MB/s"] = rounds * kBytes / vterm / 1e6;
     state.counters["x_vterm"] = vterm / ours;
   }

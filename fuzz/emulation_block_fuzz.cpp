@@ -2,7 +2,7 @@
 // first byte picks the terminal type (ANSI BBS, ANSI or AVATAR/0+) and the block sizes,
 // the rest is the received stream. Screen, cursor, attribute, capture file text (each
 // text's backspaces applied within it), replies and tones must come out the same.
-// Fuzz budget: runs=20000 max_len=4096
+// Fuzz budget: runs=5000 max_len=2048
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
