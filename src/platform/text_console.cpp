@@ -1,7 +1,6 @@
 #include "platform/text_console.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quillon {
 
@@ -38,10 +37,8 @@ void TextConsole::ShiftRows(int top, int bottom, bool up) {
   // Row by row in the order that never reads a row already overwritten.
   if (up) {
     if (top == view_.y1 - 1 && FeedsScrollback()) KeepRow(top);
-    if (width == Video::kCols && bottom > top) {
-      // Whole rows lie one after the other: one move for all of them.
-      std::memmove(video_.Row(top), video_.Row(top + 1),
-                   sizeof(Cell) * Video::kCols * static_cast<std::size_t>(bottom - top));
+    if (width == Video::kCols) {
+      video_.RotateRowsUp(top, bottom);  // whole rows: they change places, no cell moves
     } else {
       for (int r = top; r < bottom; ++r)
         std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);

@@ -226,6 +226,31 @@ TEST(TextConsoleTest, AgreesWithThePlainRulesOnRandomInput) {
   }
 }
 
+// The terminal area is as wide as the screen: its scrolls move whole rows round, many
+// times over, and the rows below it (the status line) stay as they are.
+TEST(TextConsoleTest, FullWidthScrollsAgreeWithThePlainRules) {
+  std::mt19937 rng(4242);
+  const std::uint8_t alphabet[] = {'a', 'Z', ' ', 10, 13, 0xdb};
+  for (const int bottom : {24, 25}) {
+    Video v;
+    FillPattern(v);
+    TextConsole con(v);
+    con.SetWindow(1, 1, 80, bottom);
+    ReferenceConsole ref(v);
+    ref.view = Viewport{1, 1, 80, bottom};
+    for (int step = 0; step < 20000; ++step) {
+      const std::uint8_t b = alphabet[rng() % std::size(alphabet)];
+      con.Write(b);
+      ref.Write(b);
+      if (step % 997 == 0) {
+        con.DelLine();
+        ref.Up(ref.y);
+      }
+    }
+    ExpectSame(ref, con, v, "rows 1 to " + std::to_string(bottom));
+  }
+}
+
 // A run of glyphs in one call lands as the same bytes written one by one: rows filled up
 // to the edge, the wrap, the scroll at the bottom, in any viewport; the run ends before
 // the first byte that is not above the limit.
