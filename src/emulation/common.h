@@ -116,7 +116,11 @@ class CaptureBuffer {
     std::memset(buf_ + len_, c, static_cast<std::size_t>(n));
     len_ += n;
   }
-  void Clear() { len_ = mark_ = raw_ = 0; }
+  // This byte's text gone; in a block the texts of the bytes before it stay.
+  void Clear() {
+    len_ = mark_;
+    raw_ = 0;
+  }
   bool Empty() const { return len_ == 0; }
   // Returns the text and empties it; the bytes stay readable until the next change.
   std::string_view Take() {
