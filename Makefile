@@ -35,6 +35,7 @@ bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS) --target all quillon
 	@for b in build/bench/*_bench; do echo "== $$b"; $$b; done
+	@echo "== bench/callgrind.sh"; sh bench/callgrind.sh build/bench/emulation_bench
 	@echo "== bench/idle_cpu.sh"; sh bench/idle_cpu.sh $(CURDIR)/build/bench/quillon
 
 clean:

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Instructions per byte under callgrind for each interpreter on each stream of
-# emulation_bench: the count of one pass over the stream, less the set-up alone.
+# emulation_bench, and for the program's whole receive step on the art (receive-art, the
+# factory configuration of a first start): the count of one pass over the stream, less
+# the set-up alone.
 # Usage: bench/callgrind.sh build/bench/emulation_bench
 set -eu
 bench=$1
@@ -13,9 +15,15 @@ count() {
 }
 base_art=$(count none-art)
 base_synthetic=$(count none-synthetic)
-for name in ansibbs-art avatar-art vt100-art vterm-art ansi-synthetic avatar-synthetic vterm-synthetic; do
+base_receive=$(count startup-art)
+for name in ansibbs-art avatar-art vt100-art receive-art vterm-art ansi-synthetic avatar-synthetic \
+  vterm-synthetic; do
   ir=$(count "$name")
-  case $name in *-art) base=$base_art ;; *) base=$base_synthetic ;; esac
+  case $name in
+    receive-art) base=$base_receive ;;
+    *-art) base=$base_art ;;
+    *) base=$base_synthetic ;;
+  esac
   bytes=$(sed -n "s/^$name: \([0-9]*\) bytes/\1/p" "$out/$name.err")
   awk -v n="$name" -v ir="$ir" -v b="$base" -v bytes="$bytes" \
     'BEGIN { printf "%-17s %6.1f instructions per byte\n", n, (ir - b) / bytes }'

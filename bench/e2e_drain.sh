@@ -1,6 +1,8 @@
 #!/bin/sh
-# End-to-end throughput: the real program in tmux at 80x25 with a fresh home, COM1 a local
-# program that floods 10 MB of board output and then a marker line. Measures the time from
+# End-to-end throughput: the real program in tmux at 80x25 with a fresh home and the
+# configuration its first start writes (the factory settings: AVATAR/0+, the lrzsz
+# protocols with their autodetection strings, capture on, scrollback), COM1 a local
+# program that floods 10 MB of real board art and then a marker line. Measures the time from
 # the first byte the flood writes to the marker on the screen and prints
 #   bytes=<n> seconds=<s> mbps=<MB/s>
 # Usage: e2e_drain.sh QUILLON_BINARY FLOOD_PROGRAM [tcp]
@@ -53,14 +55,9 @@ wait_for() {
 
 wait_for "(Term. defaults)" 100  # a new home asks first; the factory settings stay
 tmux -S "$sock" send-keys Escape
-wait_for "2.0" 100          # the greeting window
+wait_for "Version: 2\.0" 100  # the greeting window ("2.0" alone would match "2400")
 tmux -S "$sock" send-keys Enter
 sleep 0.3                   # let the greeting close before the go byte
-# ANSI, through Alt-T (the terminal-type menu of the default key file) and its hot key.
-tmux -S "$sock" send-keys M-t
-wait_for Terminaltypes 100
-tmux -S "$sock" send-keys -l a
-wait_for "ANSI     " 100
 if [ "$mode" = tcp ]; then
   tmux -S "$sock" send-keys -l "ATDT raw:127.0.0.1:$(cat "$home/flood.port")"
   tmux -S "$sock" send-keys Enter

@@ -1,7 +1,9 @@
-// End-to-end throughput of the real program: bench/e2e_drain.sh runs it in tmux with COM1
-// a local program (this one, called with --flood) that writes 10 MB of board output and
-// a marker; the time from the first byte to the marker on the screen is the figure.
-// libvterm interpreting the same 10 MB in-process is the yardstick.
+// End-to-end throughput of the real program: bench/e2e_drain.sh runs it in tmux with the
+// configuration of a first start, and a board (this program, called with --flood or
+// --flood-tcp) that sends 10 MB of real board art and a marker, on a pty as COM1 or over
+// the virtual modem; the time from the first byte to the marker on the screen is the
+// figure. libvterm interpreting the same 10 MB in-process, in the same run, is the
+// yardstick.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -17,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "board_stream.h"
+#include "art_stream.h"
 
 #ifdef QUILLON_HAVE_VTERM
 #include <vterm.h>
@@ -28,11 +30,7 @@ namespace {
 constexpr std::size_t kBytes = 10 * 1000 * 1000;
 constexpr char kMarker[] = "\r\n\x1b[0mQUILLON-DRAIN-DONE\r\n";
 
-std::string Flood10Mb() {
-  std::string s = quillon::BoardStream(false, kBytes);
-  s.resize(kBytes);
-  return s;
-}
+std::string Flood10Mb() { return quillon::ArtFlood(kBytes); }
 
 bool WriteAll(const char* p, std::size_t n) {
   while (n > 0) {
@@ -86,10 +84,35 @@ std::string SelfPath() {
   return std::string(path, n > 0 ? n : 0);
 }
 
-// state.range(0): 0 a local program on a pseudo-terminal, 1 a call through the modem.
+// libvterm's screen layer on the same bytes, in blocks as a program reading its line gets
+// them; seconds taken, or 0 without libvterm.
+double VtermSeconds(const std::string& stream) {
+#ifdef QUILLON_HAVE_VTERM
+  timespec a{}, b{};
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 0);
+  vterm_screen_reset(vterm_obtain_screen(vt), 1);
+  for (std::size_t at = 0; at < stream.size(); at += 4096)
+    vterm_input_write(vt, stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
+  vterm_free(vt);
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  return static_cast<double>(b.tv_sec - a.tv_sec) +
+         static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
+#else
+  (void)stream;
+  return 0;
+#endif
+}
+
+// state.range(0): 0 a local program on a pseudo-terminal, 1 a call through the modem. Each
+// round runs the program and then libvterm on the same 10 MB, so both meet the same load
+// on a busy machine; the counters give libvterm's rate and our rate as a multiple of it.
 void QuillonInTmux(benchmark::State& state) {
   const std::string script =
       (std::filesystem::path(__FILE__).parent_path() / "e2e_drain.sh").string();
+  const std::string stream = Flood10Mb();
+  double ours = 0, vterm = 0;
   for (auto _ : state) {
     const std::string cmd = "sh '" + script + "' '" + QUILLON_BINARY + "' '" + SelfPath() + "'" +
                             (state.range(0) ? " tcp" : "");
@@ -104,8 +127,16 @@ void QuillonInTmux(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(seconds);
+    ours += seconds;
+    vterm += VtermSeconds(stream);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["MB/s"] = rounds * kBytes / ours / 1e6;
+  if (vterm > 0) {
+    state.counters["vterm_MB/s"] = rounds * kBytes / vterm / 1e6;
+    state.counters["x_vterm"] = vterm / ours;
+  }
 }
 BENCHMARK(QuillonInTmux)
     ->Arg(0)
@@ -114,24 +145,6 @@ BENCHMARK(QuillonInTmux)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-#ifdef QUILLON_HAVE_VTERM
-void VtermSame10Mb(benchmark::State& state) {
-  const std::string stream = Flood10Mb();
-  for (auto _ : state) {
-    VTerm* vt = vterm_new(25, 80);
-    vterm_set_utf8(vt, 0);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    // In blocks, as a program reading its line gets them.
-    for (std::size_t at = 0; at < stream.size(); at += 4096)
-      vterm_input_write(vt, stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
-    vterm_free(vt);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
-}
-BENCHMARK(VtermSame10Mb)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 

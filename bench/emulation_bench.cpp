@@ -1,27 +1,29 @@
 // Bytes per second of the emulations on two streams, each beside libvterm's screen layer
 // on the same bytes in the same run: real board art (every file in bench/art/, as boards
-// send them) and generated board output (colours, cursor moves, CR LF, runs of text).
+// send them) and generated board output (colours, cursor moves, CR LF, runs of text). On
+// the art also the program's whole receive step (ArtReceiveStep): the program object with
+// the factory configuration of a first start, its loop draining the art from the line.
 //
 // `emulation_bench --once=NAME` feeds one stream once through one interpreter and
 // nothing else, for instruction counts under callgrind (bench/callgrind.sh):
 // NAME is an interpreter (ansibbs, ansi, avatar, vt100, vterm, or none for the set-up alone), a
-// dash and a stream (art or synthetic).
+// dash and a stream (art or synthetic); or receive-art, the program's whole receive step
+// on the art (receive_step.h), with startup-art its set-up alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "art_stream.h"
 #include "board_stream.h"
 #include "emulation/emulations.h"
 #include "fake_platform.h"
 #include "platform/scrollback.h"
+#include "receive_step.h"
 
 #ifdef QUILLON_HAVE_VTERM
 #include <vterm.h>
@@ -29,27 +31,6 @@
 
 namespace quillon {
 namespace {
-
-// Every art file (*.ans) of bench/art/, in name order, one after the other.
-const std::string& ArtStream() {
-  static const std::string art = [] {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(__FILE__).parent_path() / "art";
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".ans") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string all;
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      all += s.str();
-    }
-    return all;
-  }();
-  return art;
-}
 
 const std::string& Synthetic(bool avatar) {
   static const std::string ansi = BoardStream(false), avt = BoardStream(true);
@@ -91,12 +72,22 @@ void Avatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, Synthetic(true))
 void ArtAnsiBbs(benchmark::State& s) { RunOurs(s, terminal::AnsiBbs, ArtStream()); }
 void ArtAvatar(benchmark::State& s) { RunOurs(s, terminal::Avatar, ArtStream()); }
 void ArtVt100(benchmark::State& s) { RunOurs(s, terminal::Vt100, ArtStream()); }
+// The program's whole receive step on the art, with the factory configuration.
+void ArtReceiveStep(benchmark::State& state) {
+  ReceiveStep program(ArtStream());
+  if (program.AutodetectCount() == 0) state.SkipWithError("no protocols seeded (lrzsz missing)");
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes += program.Feed();
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 BENCHMARK(Tty);
 BENCHMARK(Ansi);
 BENCHMARK(Avatar);
 BENCHMARK(ArtAnsiBbs);
 BENCHMARK(ArtAvatar);
 BENCHMARK(ArtVt100);
+BENCHMARK(ArtReceiveStep);
 
 #ifdef QUILLON_HAVE_VTERM
 struct Vterm {
@@ -141,7 +132,7 @@ void PrintRatios(const std::map<std::string, double>& r, const char* title, cons
   std::printf("%s: libvterm screen %.1f MB/s\n", title, r.at(vterm) / 1e6);
   for (const char* name : ours)
     if (r.count(name))
-      std::printf("  %-10s %.1f MB/s, %.2f x libvterm\n", name, r.at(name) / 1e6,
+      std::printf("  %-14s %.1f MB/s, %.2f x libvterm\n", name, r.at(name) / 1e6,
                   r.at(name) / r.at(vterm));
 }
 
@@ -157,6 +148,10 @@ int Once(const std::string& name) {
     return 0;
   }
   if (name.starts_with("none")) return 0;
+  if (name == "startup-art" || name == "receive-art") {
+    ReceiveStep program(stream);
+    return name == "receive-art" ? program.Feed() == 0 : 0;
+  }
   Ours o(name.starts_with("avatar")    ? terminal::Avatar
          : name.starts_with("ansibbs") ? terminal::AnsiBbs
          : name.starts_with("vt100")   ? terminal::Vt100
@@ -175,7 +170,7 @@ int main(int argc, char** argv) {
   quillon::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   quillon::PrintRatios(reporter.rates, "Real art", "ArtVterm",
-                       {"ArtAnsiBbs", "ArtAvatar", "ArtVt100"});
+                       {"ArtAnsiBbs", "ArtAvatar", "ArtVt100", "ArtReceiveStep"});
   quillon::PrintRatios(reporter.rates, "Generated", "VtermSynthetic", {"Ansi", "Avatar", "Tty"});
   benchmark::Shutdown();
   return 0;

@@ -1,5 +1,6 @@
 #include "core/capture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,35 +50,65 @@ void CaptureFile::SetError(std::int16_t code, int err) {
   errorText_ = name_ + ": " + std::strerror(err != 0 ? err : EIO);
 }
 
+bool CaptureFile::Write(const char* s, std::size_t n) {
+  errno = file_ ? 0 : openErrno_;
+  return file_ && std::fwrite(s, 1, n, file_) == n;
+}
+
 bool CaptureFile::Flush() {
   const int n = count_;
   count_ = 0;
-  errno = file_ ? 0 : openErrno_;
-  return file_ && std::fwrite(buffer_, 1, n, file_) == static_cast<std::size_t>(n);
+  return Write(buffer_, static_cast<std::size_t>(n));
 }
 
-void CaptureFile::Append(char c) {
-  buffer_[count_++] = c;
-  if (count_ < kBufferSize || Flush()) return;
-  // Whatever reached the disk before stays; capturing stops until the next resume.
-  SetError(kWriteError, errno);
-  active_ = false;
-  CloseFile();
+void CaptureFile::Append(const char* s, std::size_t n) {
+  while (n > 0) {
+    bool written = true;
+    if (count_ == 0 && n >= kBufferSize) {
+      // Whole blocks straight from the text, in one write.
+      const std::size_t whole = n - n % kBufferSize;
+      written = Write(s, whole);
+      s += whole;
+      n -= whole;
+    } else {
+      const std::size_t k = std::min(n, static_cast<std::size_t>(kBufferSize - count_));
+      std::memcpy(buffer_ + count_, s, k);
+      count_ += static_cast<int>(k);
+      s += k;
+      n -= k;
+      if (count_ == kBufferSize) written = Flush();
+    }
+    if (written) continue;
+    // Whatever reached the disk before stays; capturing stops until the next resume.
+    SetError(kWriteError, errno);
+    active_ = false;
+    CloseFile();
+    return;
+  }
 }
 
 void CaptureFile::AddText(std::string_view text) {
   if (!active_ || text.empty()) return;
-  // Runs for every received byte: no allocation, no library call for a one-byte text.
-  char clean[256];
+  if (text.find('\b') == std::string_view::npos) {
+    Append(text.data(), text.size());
+    return;
+  }
+  // A byte's text is short and cleaned on the stack; a block's text comes cleaned.
+  char small[256];
+  std::string large;
+  char* clean = small;
+  if (text.size() > sizeof small) {
+    large.resize(text.size());
+    clean = large.data();
+  }
   std::size_t n = 0;
   for (char c : text) {
-    if (c != '\b') {
-      if (n < sizeof clean) clean[n++] = c;
-    } else if (n > 0) {
+    if (c != '\b')
+      clean[n++] = c;
+    else if (n > 0)
       --n;
-    }
   }
-  for (std::size_t i = 0; i < n && active_; ++i) Append(clean[i]);
+  Append(clean, n);
 }
 
 void CaptureFile::CapturePause() {

@@ -26,7 +26,8 @@ class CaptureFile {
   // A file that cannot be opened is a write error at once: capturing stays off. An empty
   // name captures nothing, without an error.
   void CaptureOpen(const std::string& name, bool clean);
-  // Appends text; a backspace removes the character before it within this text.
+  // Appends text (of any length: a byte's or a whole block's); a backspace removes the
+  // character before it within this text.
   void CaptureAdd(std::string_view text) {
     // The usual case, once per received byte: one plain character with room behind it.
     if (text.size() == 1 && active_ && text[0] != '\b' && count_ < kBufferSize - 1) {
@@ -56,7 +57,10 @@ class CaptureFile {
   void AddText(std::string_view text);
   void OpenFile();
   void CloseFile();
-  void Append(char c);
+  // Into the buffer, writing it whenever it is full (whole blocks of a long text straight);
+  // a failed write stops capturing.
+  void Append(const char* s, std::size_t n);
+  bool Write(const char* s, std::size_t n);
   bool Flush();
   void SetError(std::int16_t code, int err);
 

@@ -1,6 +1,7 @@
 #include "core/quillon.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/info_screens.h"
 #include "core/screen_layout.h"
@@ -346,9 +347,8 @@ void Quillon::SplitScreenShow(std::uint8_t ch) {
 
 bool Quillon::TakeByte(std::uint8_t ch) {
   if (session_.stripBit8) ch &= 0x7F;
-  emu_.EmuPutChar(ch);
-  capture_.CaptureAdd(emu_.EmuCaptureText());
-  return WatchByte(ch);
+  TakeBlock({&ch, 1});
+  return action_.Any();
 }
 
 bool Quillon::WatchByte(std::uint8_t ch) {
@@ -358,6 +358,50 @@ bool Quillon::WatchByte(std::uint8_t ch) {
   action_.emsi = emsi_.TriggerFeed(ch);
   action_.download = autodetect_.TriggerFeed(ch);
   return action_.Any();
+}
+
+std::size_t Quillon::TakeBlock(std::span<const std::uint8_t> bytes) {
+  action_ = {};
+  // The trigger sets look first and take nothing: the block ends at the first byte that
+  // completes one of their strings, so its action runs at that byte.
+  std::uint8_t emsi = 0, download = 0;
+  std::size_t end = emsi_.TriggerScan(bytes, emsi);
+  const std::size_t atDownload =
+      autodetect_.TriggerScan(bytes.first(std::min(end + 1, bytes.size())), download);
+  if (atDownload < end) {
+    end = atDownload;
+    emsi = 0;
+  } else if (atDownload > end) {
+    download = 0;
+  }
+  const std::size_t count = end < bytes.size() ? end + 1 : bytes.size();
+  const std::size_t shown = ShowBlock(bytes.first(count));
+  emsi_.TriggerRecord(bytes.first(shown));
+  autodetect_.TriggerRecord(bytes.first(shown));
+  if (shown == count) {
+    action_.emsi = emsi;
+    action_.download = download;
+  }
+  return shown;
+}
+
+std::size_t Quillon::ShowBlock(std::span<const std::uint8_t> bytes) {
+  const bool split = SplitScreenShown(p_.video, session_);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t n = 1;
+    if (split)
+      emu_.EmuPutChar(bytes[at]);
+    else
+      n = emu_.EmuPutBlock(bytes.subspan(at));
+    capture_.CaptureAdd(emu_.EmuCaptureText());
+    action_.captureError = capture_.CaptureTakeError() != 0;
+    if (split) SplitScreenShow(bytes[at]);
+    if (emu_.EmuReplyPending()) Send(emu_.EmuTakeReply());
+    at += n;
+    if (action_.captureError) break;
+  }
+  return at;
 }
 
 void Quillon::RunByteAction() {
@@ -395,31 +439,27 @@ bool Quillon::ReceiveBurst(bool& action) {
   // The poll that brought these bytes may also have raised the carrier (a modem's CONNECT
   // comes with it): the rising edge clears the screen before they are shown, not after.
   CarrierStep();
-  // A burst of what is buffered goes through in one step: the keyboard and the carrier
-  // are answered from memory, so this is the same as a byte per turn, without the cost
-  // of a whole turn per byte. Anything that may wait or use the line ends the burst,
-  // with the bytes behind it left in the buffer for whoever reads the line next.
-  const std::span<const std::uint8_t> burst = p_.fossil.Peek(session_.port);
-  if (burst.empty()) {
+  const std::span<const std::uint8_t> buffered = p_.fossil.Peek(session_.port);
+  if (buffered.empty()) {
     const std::uint8_t b = p_.fossil.Receive(session_.port);
     if (session_.utf8) return ReceiveUtf8({&b, 1}, false, action);
     action = TakeByte(b);
     return true;
   }
-  const std::size_t n = std::min<std::size_t>(burst.size(), kBurst);
-  if (session_.utf8) return ReceiveUtf8(burst.first(n), true, action);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (TakeByte(burst[i])) {
-      p_.fossil.Consume(session_.port, i + 1);
-      action = true;
-      return true;
-    }
-    if (p_.keyboard.KeyPressed()) {
-      p_.fossil.Consume(session_.port, i + 1);
-      return true;
-    }
-  }
-  p_.fossil.Consume(session_.port, n);
+  const std::size_t n = std::min(buffered.size(), kBurst);
+  // A UTF-8 call decodes the block into cells of its own before anything may wait.
+  if (session_.utf8) return ReceiveUtf8(buffered.first(n), true, action);
+  // A block of what is buffered goes through in one step: the keyboard and the carrier
+  // are learnt in the poll that filled the buffer, so this is the same as a byte per turn,
+  // without the cost of a turn per byte. A byte that asks for an action ends the block,
+  // with the bytes behind it left in the buffer for whoever reads the line next. The
+  // block is a copy: a tune's wait polls, and the poll may move the line's buffer.
+  std::uint8_t block[kBurst];
+  std::memcpy(block, buffered.data(), n);
+  if (session_.stripBit8)
+    for (std::size_t i = 0; i < n; ++i) block[i] &= 0x7F;
+  p_.fossil.Consume(session_.port, TakeBlock({block, n}));
+  action = action_.Any();
   return true;
 }
 

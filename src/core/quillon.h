@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "base/pending_features.h"
@@ -107,7 +108,7 @@ class Quillon {
     std::uint8_t download = 0;  // protocol slot whose start string came in
     bool Any() const { return captureError || emsi != 0 || download != 0; }
   };
-  static constexpr std::size_t kBurst = 4096;
+  static constexpr std::size_t kBurst = 8192;
 
   // The fatal message of a missing driver; a stop during its wait just ends the wait.
   // Afterwards the log and the farewell say which port was asked for and where from.
@@ -118,9 +119,20 @@ class Quillon {
   void CarrierStep();
   // Shows, captures and watches one byte; true when action_ asks for something.
   bool TakeByte(std::uint8_t ch);
-  // The same for a cell of a UTF-8 call: the capture file gets the character as it came.
+  // The one way received bytes take through the program: the emulation, the capture
+  // file, the split-screen view and the reply hook, then the EMSI and protocol-autodetect
+  // trigger sets, in this order for every byte. Takes the bytes up to the first one that
+  // asks for an action (a completed trigger string, a capture error), leaving the action
+  // in action_; returns how many it took.
+  std::size_t TakeBlock(std::span<const std::uint8_t> bytes);
+  // The part of TakeBlock before the trigger sets; stops after a capture error. Returns
+  // how many bytes were shown.
+  std::size_t ShowBlock(std::span<const std::uint8_t> bytes);
+  // Shows, captures and watches a cell of a UTF-8 call, a cell at a time: the capture
+  // file gets the character as it came.
   bool TakeCell(std::uint8_t ch, const LineChar& c, bool lastCell);
-  // What TakeByte and TakeCell do once the byte is shown and captured.
+  // What TakeCell does once the cell is shown and captured: the split-screen view, the
+  // reply hook and the trigger sets.
   bool WatchByte(std::uint8_t ch);
   // A block received on a UTF-8 call, decoded; it stops, like a burst, only between
   // characters. fromLine: the block is still on the line, and what was taken of it is

@@ -18,6 +18,9 @@
 // than ?25 are ignored; an m with more than 16 parameters applies the first 16.
 #include "emulation/ansi.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quillon {
 namespace {
 
@@ -126,6 +129,74 @@ void AnsiEmulation::Reset() {
   capture_.Clear();
   area_ = AreaOf(video_);
   music_.Reset();
+}
+
+const AnsiEmulation::BytesOnTop AnsiEmulation::kNothingOnTop = Leaving({});
+
+// The two states a board's output stays in longest go through in runs: text as glyphs a
+// row at a time, a sequence's parameters straight into the collector. ESC and "[" need
+// no look at the capture text or the reply, and the final byte goes straight to the
+// collector; every other byte takes PutChar's way.
+std::size_t AnsiEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n,
+                                    const BytesOnTop& onTop) {
+  const bool replied = reply_.pending;
+  capture_.BeginBlock();
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint8_t b = bytes[i];
+    if (state_ == State::Text) {
+      if (b > 27) {
+        const std::size_t most = std::min(n - i, static_cast<std::size_t>(capture_.Left()));
+        if (most == 0) break;
+        if (i > 0) capture_.NextByte();
+        const std::size_t run = console_.WriteGlyphRun(bytes + i, most, 27);
+        capture_.SetRun(bytes + i, static_cast<int>(run), n - i);
+        if ((i += run) == n) break;
+        b = bytes[i];
+      }
+      if (b == 27) {
+        PutChar(27);
+        if (++i == n) break;
+        if (bytes[i] != '[') continue;
+        PutChar('[');
+        if (++i == n) break;
+        b = bytes[i];
+      }
+    }
+    if (state_ == State::Sequence) {
+      // Parameters: every byte but a final one (40h..7Eh), until the collector is full.
+      const std::uint8_t* from = bytes + i;
+      std::uint8_t* to = seq_ + index_ + 1;
+      const std::size_t most = std::min(n - i, static_cast<std::size_t>(255 - index_));
+      std::size_t k = 0;
+      if (most >= 16) {
+        // Most sequences are short: copy ahead, then count. What lands above index_ is
+        // no part of the sequence, as the collector's bytes there never are.
+        std::memcpy(to, from, 16);
+        while (k < 16 && onTop.parameter[from[k]]) ++k;
+      }
+      if (k == 16 || most < 16)
+        for (; k < most && onTop.parameter[from[k]]; ++k) to[k] = from[k];
+      index_ = static_cast<std::uint8_t>(index_ + k);
+      if ((i += k) == n) break;
+      b = bytes[i];
+      if (b >= 0x40 && b <= 0x7E && !onTop.taken[b]) {
+        if (!capture_.Room()) break;
+        if (i > 0) capture_.NextByte();
+        Collect(b);  // the final byte, as PutChar would hand it on
+        ++i;
+        if (reply_.pending && !replied) break;
+        continue;
+      }
+    }
+    if (onTop.taken[b] || !capture_.Room()) break;
+    if (i > 0) capture_.NextByte();
+    PutChar(b);
+    ++i;
+    if (reply_.pending && !replied) break;
+  }
+  capture_.EndBlock();
+  return i;
 }
 
 void AnsiEmulation::PutSpecial(std::uint8_t b) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -47,12 +48,34 @@ class AnsiEmulation {
     }
     PutSpecial(b);
   }
+  // What PutBlock must leave to an emulation on top of ANSI (AVATAR): the bytes it takes
+  // itself, and so the bytes that a sequence's parameters may gather here.
+  struct BytesOnTop {
+    std::array<bool, 256> taken{};
+    std::array<bool, 256> parameter{};  // every byte but a final one (40h..7Eh), less those
+  };
+  static constexpr BytesOnTop Leaving(std::initializer_list<std::uint8_t> taken) {
+    BytesOnTop t;
+    for (std::uint8_t b : taken) t.taken[b] = true;
+    for (int b = 0; b < 256; ++b) t.parameter[b] = (b < 0x40 || b > 0x7E) && !t.taken[b];
+    return t;
+  }
+  static const BytesOnTop kNothingOnTop;
+
+  // Bytes as PutChar takes them one by one, with the capture text of all of them gathered
+  // (CaptureBuffer's block mode). Returns how many it took: all, or fewer when the
+  // capture text has no room for another byte's or a byte made a reply pending (the
+  // caller takes both, then hands in the rest), or before a byte the emulation on top
+  // takes.
+  std::size_t PutBlock(const std::uint8_t* bytes, std::size_t n,
+                       const BytesOnTop& onTop = kNothingOnTop);
 
   // A SAUCE record after the art is being passed over: every byte belongs to it.
   bool InSauce() const { return state_ == State::Sauce; }
   bool ReplyPending() const { return reply_.pending; }
   std::string TakeReply() { return reply_.Take(); }
   std::string_view CaptureText() { return capture_.Take(); }
+  bool CaptureEmpty() const { return capture_.Empty(); }
 
   bool bellSilenced = false;
   // ESC [2J leaves the cursor at the top left (types 3 and 5).

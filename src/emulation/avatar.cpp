@@ -32,6 +32,27 @@ std::string AvatarEmulation::TakeReply() {
   return ansi_.TakeReply();
 }
 
+namespace {
+
+// The bytes AVATAR itself does something with while it collects no command; every other
+// byte goes on to ANSI as it is.
+constexpr AnsiEmulation::BytesOnTop kAvatarBytes = AnsiEmulation::Leaving({0, 7, 9, 12, 22, 25});
+
+}  // namespace
+
+std::size_t AvatarEmulation::PutBlock(const std::uint8_t* bytes, std::size_t n) {
+  if (collecting_ || kAvatarBytes.taken[bytes[0]]) {
+    // One at a time, on while they only gather a command: after a byte that may have
+    // left a capture text or a reply, the caller looks.
+    std::size_t i = 0;
+    do {
+      PutChar(bytes[i++]);
+    } while (i < n && collecting_ && capture_.Empty() && ansi_.CaptureEmpty() && !ReplyPending());
+    return i;
+  }
+  return ansi_.PutBlock(bytes, n, kAvatarBytes);
+}
+
 void AvatarEmulation::Put(std::uint8_t b) {
   area_ = AreaOf(video_);
   if (collecting_) {

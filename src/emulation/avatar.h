@@ -33,6 +33,11 @@ class AvatarEmulation {
     work_ = kWorkPerByte;
     Put(b);
   }
+  // Bytes as PutChar takes them one by one; returns how many it took. Bytes that only
+  // pass through to ANSI go to ANSI's block; a byte AVATAR does something with, or one of
+  // a command, alone, so each is followed by the caller's look at the capture text and
+  // the reply as before.
+  std::size_t PutBlock(const std::uint8_t* bytes, std::size_t n);
 
   std::string_view CaptureText() {
     if (!capture_.Empty()) return capture_.Take();

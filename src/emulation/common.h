@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -111,42 +112,104 @@ inline void BlankCells(TextConsole& console, int x, int y, int n) {
   console.video().Touch();
 }
 
-// The clean text of one received byte for the capture file, at most 255 bytes.
+// The clean text of one received byte for the capture file, at most 255 bytes. Between
+// BeginBlock and EndBlock (the block interface) it gathers the texts of several bytes
+// instead: NextByte before each byte after the first starts that byte's text behind the
+// ones before it, and a backspace in it removes a character of that text only, as the
+// capture file does with a text, so the gathered text holds no backspace of its own.
 class CaptureBuffer {
  public:
   static constexpr int kMax = 255;
+  // What a block's texts may come to; a block stops before a byte that might not fit.
+  static constexpr int kBlock = 8192;
 
   void Set(char c) {
-    buf_[0] = c;
-    len_ = 1;
+    len_ = mark_;
+    raw_ = 0;
+    Push(c);
   }
   void SetRepeated(char c, int n) {
-    len_ = 0;
+    len_ = mark_;
+    raw_ = 0;
     AppendRepeated(c, n);
   }
   void AppendRepeated(char c, int n) {
-    while (n-- > 0 && len_ < kMax) buf_[len_++] = c;
+    if (n > kMax - raw_) n = kMax - raw_;
+    if (n <= 0) return;
+    raw_ += n;
+    if (block_ && c == '\b') {  // each removes a character of this byte's text, if any
+      len_ -= n < len_ - mark_ ? n : len_ - mark_;
+      return;
+    }
+    std::memset(buf_ + len_, c, static_cast<std::size_t>(n));
+    len_ += n;
   }
-  // s before the text, cut to kMax in all.
+  // This byte's text gone; in a block the texts of the bytes before it stay.
+  void Clear() {
+    len_ = mark_;
+    raw_ = 0;
+  }
+  // s before this byte's text (in a block, behind the texts of the bytes before it), the
+  // byte's text cut to kMax in all.
   void Prepend(std::string_view s) {
     const int n = static_cast<int>(s.size()) < kMax ? static_cast<int>(s.size()) : kMax;
-    const int keep = len_ < kMax - n ? len_ : kMax - n;
-    for (int i = keep - 1; i >= 0; --i) buf_[n + i] = buf_[i];
-    for (int i = 0; i < n; ++i) buf_[i] = s[i];
-    len_ = n + keep;
+    const int own = len_ - mark_;
+    const int keep = own < kMax - n ? own : kMax - n;
+    std::memmove(buf_ + mark_ + n, buf_ + mark_, static_cast<std::size_t>(keep));
+    std::memcpy(buf_ + mark_, s.data(), static_cast<std::size_t>(n));
+    len_ = mark_ + n + keep;
+    raw_ = raw_ + n < kMax ? raw_ + n : kMax;
   }
-  void Clear() { len_ = 0; }
   bool Empty() const { return len_ == 0; }
   // Returns the text and empties it; the bytes stay readable until the next change.
   std::string_view Take() {
-    std::string_view v(buf_, len_);
-    len_ = 0;
+    std::string_view v(buf_, static_cast<std::size_t>(len_));
+    len_ = mark_ = raw_ = 0;
     return v;
   }
 
+  void BeginBlock() { block_ = true; }
+  void NextByte() {
+    mark_ = len_;
+    raw_ = 0;
+  }
+  void EndBlock() {
+    block_ = false;
+    mark_ = 0;
+  }
+  // Room for one more byte's text.
+  bool Room() const { return len_ <= kBlock - kMax; }
+  // Room for this many one-character texts.
+  int Left() const { return kBlock - len_; }
+  // A run of bytes whose texts are each the byte itself (no backspace among them), the
+  // first one Set, the others after a NextByte each. `readable`: how many bytes may be
+  // read at s (n or more).
+  void SetRun(const std::uint8_t* s, int n, std::size_t readable) {
+    len_ = mark_;
+    // Runs are short: a fixed 16 bytes copy faster than n, the rest is never read.
+    if (n <= 16 && readable >= 16)
+      std::memcpy(buf_ + len_, s, 16);
+    else
+      std::memcpy(buf_ + len_, s, static_cast<std::size_t>(n));
+    len_ += n;
+    raw_ = 1;
+  }
+
  private:
-  char buf_[kMax];
+  void Push(char c) {
+    ++raw_;
+    if (block_ && c == '\b') {
+      if (len_ > mark_) --len_;
+      return;
+    }
+    buf_[len_++] = c;
+  }
+
+  char buf_[kBlock + 16];  // room for SetRun's fixed copy
   int len_ = 0;
+  int mark_ = 0;  // where the current byte's text begins
+  int raw_ = 0;   // characters handed in for the current byte
+  bool block_ = false;
 };
 
 // A pending answer for the remote side.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,17 @@ class Emulations {
       case Unit::None:
         return;
     }
+  }
+  // The block interface of the receive step: bytes from the front of `bytes` (not empty)
+  // as EmuPutChar takes them one at a time. Returns how many were taken, at least one:
+  // all, or fewer where the hooks have something to hand over first (a reply, a capture
+  // text that is full, an AVATAR command). EmuCaptureText then holds the text of all the
+  // bytes taken, each byte's backspaces already applied within its own text.
+  std::size_t EmuPutBlock(std::span<const std::uint8_t> bytes) {
+    if (putChar_ == Unit::Ansi) return ansi_.PutBlock(bytes.data(), bytes.size());
+    if (putChar_ == Unit::Avatar) return avatar_.PutBlock(bytes.data(), bytes.size());
+    EmuPutChar(bytes[0]);
+    return 1;
   }
   // The clean text since the last call (at most 255 bytes), readable until the next byte.
   std::string_view EmuCaptureText() {

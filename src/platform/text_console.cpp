@@ -37,8 +37,12 @@ void TextConsole::ShiftRows(int top, int bottom, bool up) {
   // Row by row in the order that never reads a row already overwritten.
   if (up) {
     if (top == view_.y1 - 1 && FeedsScrollback()) KeepRow(top);
-    for (int r = top; r < bottom; ++r)
-      std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);
+    if (width == Video::kCols) {
+      video_.RotateRowsUp(top, bottom);  // whole rows: they change places, no cell moves
+    } else {
+      for (int r = top; r < bottom; ++r)
+        std::copy_n(video_.Row(r + 1) + left, width, video_.Row(r) + left);
+    }
     std::fill_n(video_.Row(bottom) + left, width, Cell{' ', attr_});
   } else {
     for (int r = bottom; r > top; --r)
@@ -83,6 +87,25 @@ void TextConsole::WriteSpecial(std::uint8_t ch) {
 
 void TextConsole::Write(std::string_view s) {
   for (char c : s) Write(static_cast<std::uint8_t>(c));
+}
+
+std::size_t TextConsole::WriteGlyphRows(const std::uint8_t* s, std::size_t n, std::uint8_t above) {
+  std::size_t done = 0;
+  while (done < n && s[done] > above) {
+    const int width = WindowWidth();
+    if (curX_ >= width) {
+      WriteSpecial(s[done++]);  // the last column: the cursor wraps
+      continue;
+    }
+    Cell* cell = video_.Row(view_.y1 + curY_ - 2) + view_.x1 + curX_ - 2;
+    const std::size_t most = std::min(n - done, static_cast<std::size_t>(width - curX_));
+    std::size_t k = 0;
+    for (; k < most && s[done + k] > above; ++k) cell[k] = Cell{s[done + k], attr_};
+    curX_ += static_cast<int>(k);
+    done += k;
+  }
+  PlaceCursor();
+  return done;
 }
 
 void TextConsole::WriteLn(std::string_view s) {

@@ -5,6 +5,7 @@
 // the bottom) and CR (column 1); every other byte is drawn as its CP437 glyph.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -52,6 +53,27 @@ class TextConsole {
     WriteSpecial(ch);
   }
   void Write(std::string_view s);
+  // The bytes at the front of s (n at most) that are above `above` (13 or more, so all of
+  // them glyphs), as Write would write them one by one, a row's worth at a time; returns
+  // how many it wrote.
+  std::size_t WriteGlyphRun(const std::uint8_t* s, std::size_t n, std::uint8_t above) {
+    // Runs once per run of text a board sends: the part before the row's last column
+    // (where a glyph wraps the cursor) stays inline.
+    const int col = view_.x1 + curX_ - 2, row = view_.y1 + curY_ - 2;
+    Cell* cell = video_.Row(row) + col;
+    const std::uint8_t attr = attr_;
+    const std::size_t room = static_cast<std::size_t>(view_.x2 - view_.x1 + 1 - curX_);
+    const std::size_t most = n < room ? n : room;
+    std::size_t k = 0;
+    while (k < most && s[k] > above) {
+      cell[k] = Cell{s[k], attr};
+      ++k;
+    }
+    curX_ += static_cast<int>(k);
+    if (k == room && k < n && s[k] > above) return k + WriteGlyphRows(s + k, n - k, above);
+    video_.SetCursor(col + static_cast<int>(k), row);  // also tells the display
+    return k;
+  }
   void WriteLn(std::string_view s = {});
   void ClrScr();
   void ClrEol();
@@ -78,6 +100,7 @@ class TextConsole {
   void PlaceCursor() { video_.SetCursor(view_.x1 + curX_ - 2, view_.y1 + curY_ - 2); }
   void LineFeed();
   void WriteSpecial(std::uint8_t ch);
+  std::size_t WriteGlyphRows(const std::uint8_t* s, std::size_t n, std::uint8_t above);
   // Moves screen rows top..bottom (0-based, inclusive, the viewport's columns only) one row
   // up or down and blanks the row left free in the current attribute.
   void ShiftRows(int top, int bottom, bool up);

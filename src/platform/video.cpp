@@ -17,7 +17,7 @@ void Video::Clear(std::uint8_t attr) {
 std::string Video::RowText(int row) const {
   std::string s;
   s.reserve(kCols);
-  for (int c = 0; c < kCols; ++c) s.push_back(static_cast<char>(cells_[row][c].ch));
+  for (int c = 0; c < kCols; ++c) s.push_back(static_cast<char>(row_[row][c].ch));
   return s;
 }
 

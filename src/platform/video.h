@@ -20,7 +20,12 @@ class Video {
   static constexpr int kCols = 80;
   static constexpr int kMaxRows = 50;
 
-  Video() { Clear(7); }
+  Video() {
+    for (int r = 0; r < kMaxRows; ++r) row_[r] = cells_[r];
+    Clear(7);
+  }
+  Video(const Video&) = delete;
+  Video& operator=(const Video&) = delete;
 
   int Cols() const { return kCols; }
   int Rows() const { return rows_; }
@@ -28,18 +33,26 @@ class Video {
   void SetRows(int rows);
 
   // 0-based cell access; callers keep inside Cols() x Rows().
-  const Cell& At(int col, int row) const { return cells_[row][col]; }
+  const Cell& At(int col, int row) const { return row_[row][col]; }
   void Put(int col, int row, std::uint8_t ch, std::uint8_t attr) {
-    cells_[row][col] = Cell{ch, attr};
+    row_[row][col] = Cell{ch, attr};
     ++generation_;
   }
   void PutCell(int col, int row, Cell c) {
-    cells_[row][col] = c;
+    row_[row][col] = c;
     ++generation_;
   }
-  // Row pointer for block moves; call Touch() after writing through it.
-  Cell* Row(int row) { return cells_[row]; }
-  const Cell* Row(int row) const { return cells_[row]; }
+  // Row pointer for block moves within the row; call Touch() after writing through it.
+  Cell* Row(int row) { return row_[row]; }
+  const Cell* Row(int row) const { return row_[row]; }
+  // Whole rows top..bottom (0-based, inclusive) move up one and the top row's cells come
+  // round as row bottom, to be blanked by the caller: a scroll that copies no cell.
+  void RotateRowsUp(int top, int bottom) {
+    Cell* first = row_[top];
+    for (int r = top; r < bottom; ++r) row_[r] = row_[r + 1];
+    row_[bottom] = first;
+    ++generation_;
+  }
   void Touch() { ++generation_; }
   void Clear(std::uint8_t attr);
 
@@ -85,6 +98,7 @@ class Video {
 
  private:
   Cell cells_[kMaxRows][kCols];
+  Cell* row_[kMaxRows];  // where each screen row's cells are
   int rows_ = 25;
   int cursorX_ = 0, cursorY_ = 0;
   CursorShape shape_ = CursorShape::Normal;

@@ -118,6 +118,96 @@ TEST(TriggerSet, ThreeCaretXPairsWatchThreeCanBytes) {
   EXPECT_EQ(Hits(set, "a\x18\x18\x18\x18"), (std::vector<std::pair<int, int>>{{3, 4}, {4, 4}}));
 }
 
+// The hits of s fed in blocks of the given sizes (the last one repeats), each block scanned
+// and recorded up to its first hit, the rest of it scanned again, as the main loop does.
+std::vector<std::pair<int, int>> BlockHits(TriggerSet& set, std::string_view s,
+                                           std::vector<std::size_t> sizes) {
+  std::vector<std::pair<int, int>> hits;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(s.data());
+  std::size_t at = 0, block = 0;
+  while (at < s.size()) {
+    const std::size_t size = std::min(sizes[std::min(block++, sizes.size() - 1)], s.size() - at);
+    for (std::size_t end = at + size; at < end;) {
+      std::uint8_t id = 0;
+      const std::size_t hit = set.TriggerScan({data + at, end - at}, id);
+      const std::size_t taken = hit < end - at ? hit + 1 : end - at;
+      EXPECT_EQ(id != 0, hit < end - at);
+      if (id != 0) hits.emplace_back(static_cast<int>(at + hit), id);
+      set.TriggerRecord({data + at, taken});
+      at += taken;
+    }
+  }
+  return hits;
+}
+
+// Scanning and recording blocks finds every pattern at the byte where feeding the bytes
+// one at a time finds it, wherever the blocks begin and end: patterns that begin in one
+// block and end in the next, patterns that end inside others, a shared first byte (the
+// EMSI strings) and first bytes of their own, zero bytes, a cleared history.
+TEST(TriggerSet, BlocksHitWhereSingleBytesHit) {
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const std::string alphabet("*EMSI_Q\0x", 10);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool shared = round % 2 == 0;
+    std::vector<std::string> patterns;
+    for (std::size_t k = 0, count = 1 + next() % 8; k < count; ++k) {
+      std::string p = shared ? "*" : "";
+      for (std::size_t i = 0, len = 1 + next() % 6; i < len; ++i)
+        p += alphabet[next() % alphabet.size()];
+      patterns.push_back(p);
+    }
+    std::string stream;
+    for (std::size_t i = 0, len = 200 + next() % 600; i < len; ++i)
+      stream += next() % 4 == 0 ? patterns[next() % patterns.size()]
+                                : std::string(1, alphabet[next() % alphabet.size()]);
+    TriggerSet bytes, blocks;
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      bytes.TriggerAdd(patterns[k], static_cast<std::uint8_t>(k + 1));
+      blocks.TriggerAdd(patterns[k], static_cast<std::uint8_t>(k + 1));
+    }
+    const std::size_t cut = next() % stream.size();
+    const std::string_view before = std::string_view(stream).substr(0, cut);
+    const std::string_view after = std::string_view(stream).substr(cut);
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 6; ++i) sizes.push_back(1 + next() % 40);
+    if (round % 3 == 0) sizes = {4096};
+    std::vector<std::pair<int, int>> expected = Hits(bytes, before);
+    std::vector<std::pair<int, int>> got = BlockHits(blocks, before, sizes);
+    ASSERT_EQ(got, expected);
+    if (round % 5 == 0) {
+      bytes.TriggerClearHistory();
+      blocks.TriggerClearHistory();
+    }
+    expected = Hits(bytes, after);
+    got = BlockHits(blocks, after, sizes);
+    ASSERT_EQ(got, expected);
+  }
+}
+
+TEST(TriggerSet, BlockScanOfTheEmsiAndAutodetectStrings) {
+  TriggerSet set;
+  set.TriggerAdd("**EMSI_IRQ", 1);
+  set.TriggerAdd("**EMSI_REQ", 2);
+  set.TriggerAdd(
+      "**\x18"
+      "B00",
+      3);
+  const std::string board = std::string(5000, '*') + "**EMSI_REQ" + std::string(3000, 'x');
+  // Split inside the string, and whole in one block.
+  for (const std::vector<std::size_t>& sizes :
+       {std::vector<std::size_t>{5004, 4096}, std::vector<std::size_t>{4096}}) {
+    TriggerSet s = set;
+    s.TriggerClearHistory();
+    EXPECT_EQ(BlockHits(s, board, sizes), (std::vector<std::pair<int, int>>{{5009, 2}}));
+  }
+  // A zero byte in the history after a clear completes a pattern that holds one.
+  TriggerSet zero;
+  zero.TriggerAdd(std::string("\0\0Z", 3), 5);
+  EXPECT_EQ(BlockHits(zero, "Z", {1}), (std::vector<std::pair<int, int>>{{0, 5}}));
+}
+
 TEST(DecodeCaretNotation, Table) {
   struct Case {
     std::string in, out;

@@ -44,6 +44,38 @@ TEST(Capture, BackspacesRemoveWithinOneText) {
   }
 }
 
+// A block's text comes in one piece of any length: the file is the same as from texts a
+// byte long, long texts with backspaces are cleaned whole, and whole blocks of 256 go to
+// the disk as they fill.
+TEST(Capture, LongTextsAsManyShortOnes) {
+  unsigned seed = 3;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<std::string> texts;
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    std::string t(next() % 3000, 'x');
+    for (char& c : t) c = static_cast<char>('a' + next() % 26);
+    if (i % 7 == 0 && t.size() > 2) t[1] = '\b';  // removes t[0]
+    expected += i % 7 == 0 && t.size() > 2 ? t.substr(2) : t;
+    texts.push_back(t);
+  }
+  TempDir dir;
+  Dos dos;
+  CaptureFile cap(dos);
+  cap.CaptureOpen(dir.File("QUILLON.CAP"), true);
+  for (const std::string& t : texts) {
+    cap.CaptureAdd(t);
+    EXPECT_EQ(cap.CaptureTakeError(), 0);
+  }
+  // All but the last part block is on the disk already.
+  const std::string onDisk = ReadFile(dir.File("QUILLON.CAP"));
+  EXPECT_EQ(onDisk.size() % 256, 0u);
+  EXPECT_GT(onDisk.size() + 256, expected.size());
+  EXPECT_EQ(onDisk, expected.substr(0, onDisk.size()));
+  cap.CapturePause();
+  EXPECT_EQ(ReadFile(dir.File("QUILLON.CAP")), expected);
+}
+
 TEST(Capture, CleanReplacesAndOtherwiseAppends) {
   for (bool clean : {true, false}) {
     TempDir dir;

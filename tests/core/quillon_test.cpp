@@ -28,6 +28,13 @@ struct Loop {
   void LeaveFirstStart() {
     if (!std::filesystem::exists(dir.dir() + "Quillon.cfg")) fake.keyboard.Type(key::Esc);
   }
+  // The ZMODEM start string watched in protocol slot 1.
+  void WatchZmodemStart() {
+    ProtocolDef& zmodem = q.config().block.protocols[0];
+    zmodem.MenuName = "~Zmodem";
+    zmodem.AutoDetect = "**^XB00";
+    q.menus().BuildProtocolMenus(true);
+  }
   // Runs turns until nothing is left to do.
   void Drain() {
     for (int i = 0; i < 10000 && q.Turn(); ++i) {
@@ -119,10 +126,7 @@ TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
   for (const bool utf8 : {false, true}) {  // a UTF-8 call too, with UTF-8 around it
     Loop l;
     ASSERT_EQ(l.Start(), -1);
-    ProtocolDef& zmodem = l.q.config().block.protocols[0];
-    zmodem.MenuName = "~Zmodem";
-    zmodem.AutoDetect = "**^XB00";
-    l.q.menus().BuildProtocolMenus(true);
+    l.WatchZmodemStart();
     int slot = 0;
     std::size_t unread = 0;
     l.q.pending().startDownload = [&](int s) {
@@ -532,6 +536,92 @@ TEST(Utf8Call, ReceivedTextIsDecodedAndTypedTextEncoded) {
   l.fake.fossil.Say("\xC3\xA9");
   l.Drain();
   EXPECT_EQ(l.fake.video.RowText(1).substr(0, 2), "\xC3\xA9");
+}
+
+// The line's buffer goes through in blocks: a watched string that begins in one block and
+// ends in the next acts at its last byte, as does one that ends a block; the EMSI answer
+// goes out before a download that starts further on, and the driver finds the line just
+// behind its start string.
+TEST(MainLoop, TriggersActAtTheirByteAcrossBlocks) {
+  // Fillers that put the EMSI string across and at the end of blocks of 4, 8 or 16 KB.
+  for (const std::size_t filler : {100u, 4086u, 4090u, 8182u, 8186u, 16378u}) {
+    for (const std::size_t gap : {0u, 4080u, 9000u}) {
+      SCOPED_TRACE(std::to_string(filler) + " " + std::to_string(gap));
+      Loop l;
+      ASSERT_EQ(l.Start(), -1);
+      l.WatchZmodemStart();
+      std::vector<std::string> events;
+      l.q.pending().startDownload = [&](int slot) {
+        events.push_back("download " + std::to_string(slot) + ", " +
+                         std::to_string(l.fake.fossil.Unread()) + " unread, sent " +
+                         std::to_string(l.fake.fossil.sent().size()));
+      };
+      l.fake.fossil.carrier = true;
+      l.fake.fossil.Say(std::string(filler, 'x') + "**EMSI_REQA77E\r" + std::string(gap, 'y') +
+                        "rz\r**\x18"
+                        "B00000000rest");
+      l.Drain();
+      EXPECT_EQ(events, (std::vector<std::string>{"download 1, 10 unread, sent 3"}));
+      EXPECT_EQ(l.fake.fossil.sent(), "\x1b\x1b\x1b");
+    }
+  }
+}
+
+// A key typed while the board floods the line goes out after the block being shown,
+// with the rest of the flood still waiting for its turn.
+TEST(MainLoop, AKeyIsAnsweredDuringAFlood) {
+  Loop l;
+  ASSERT_EQ(l.Start(), -1);
+  std::string flood;
+  while (flood.size() < 1000000) flood += "\x1b[1;33mWelcome to the board, caller!\x1b[0m\r\n";
+  std::size_t unreadAtKey = 0;
+  l.fake.fossil.responder = [&](ScriptedFossil& f, std::uint8_t b) {
+    if (b == 'k') unreadAtKey = f.Unread();
+  };
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say(flood);
+  l.fake.keyboard.Type('k');
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.sent(), "k");
+  EXPECT_GT(unreadAtKey, flood.size() * 9 / 10);  // a block at most went before it
+  EXPECT_EQ(l.fake.fossil.Unread(), 0u);
+}
+
+// The capture file of a call is what the emulation gives a byte at a time: every byte's
+// text in order, its backspaces applied within it (real art, backspaces, cursor moves
+// that capture blanks and backspaces, tabs, AVATAR commands, a long stretch of text).
+TEST(MainLoop, CaptureIsTheSameAsAByteAtATime) {
+  std::string board;
+  for (const char* name : {"file.ans", "fseditor2.ans", "zv_iniq-top.ans"})
+    board += ReadFile(std::string(QUILLON_SOURCE_DIR) + "/tests/emulation/art/" + name);
+  for (int i = 0; i < 400; ++i)
+    board += "ab\bc\t\x1b[5C\x1b[3Dxyz\b\b\r\n\x16\x06q\x19-\x07" + std::string(i % 90, 'w');
+  for (TerminalType type : {terminal::Avatar, terminal::AnsiBbs}) {
+    SCOPED_TRACE(int(type));
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    l.q.emulations().SelectEmulation(type);
+    l.fake.fossil.carrier = true;
+    l.fake.fossil.Say(board);
+    l.Drain();
+    l.q.capture().CapturePause();
+
+    FakePlatform one;
+    one.console.SetWindow(1, 1, 80, 24);
+    Emulations emu(one.platform);
+    emu.SelectEmulation(type);
+    TempDir dir{"capture"};
+    CaptureFile reference(one.dos);
+    reference.CaptureOpen(dir.File("REF.CAP"), true);
+    for (char c : board) {
+      emu.EmuPutChar(static_cast<std::uint8_t>(c));
+      reference.CaptureAdd(emu.EmuCaptureText());
+    }
+    reference.CapturePause();
+    const std::string expected = dir.Read("REF.CAP");
+    EXPECT_GT(expected.size(), 20000u);
+    EXPECT_TRUE(l.dir.Read("QUILLON.CAP") == expected);
+  }
 }
 
 }  // namespace

@@ -226,5 +226,69 @@ TEST(TextConsoleTest, AgreesWithThePlainRulesOnRandomInput) {
   }
 }
 
+// The terminal area is as wide as the screen: its scrolls move whole rows round, many
+// times over, and the rows below it (the status line) stay as they are.
+TEST(TextConsoleTest, FullWidthScrollsAgreeWithThePlainRules) {
+  std::mt19937 rng(4242);
+  const std::uint8_t alphabet[] = {'a', 'Z', ' ', 10, 13, 0xdb};
+  for (const int bottom : {24, 25}) {
+    Video v;
+    FillPattern(v);
+    TextConsole con(v);
+    con.SetWindow(1, 1, 80, bottom);
+    ReferenceConsole ref(v);
+    ref.view = Viewport{1, 1, 80, bottom};
+    for (int step = 0; step < 20000; ++step) {
+      const std::uint8_t b = alphabet[rng() % std::size(alphabet)];
+      con.Write(b);
+      ref.Write(b);
+      if (step % 997 == 0) {
+        con.DelLine();
+        ref.Up(ref.y);
+      }
+    }
+    ExpectSame(ref, con, v, "rows 1 to " + std::to_string(bottom));
+  }
+}
+
+// A run of glyphs in one call lands as the same bytes written one by one: rows filled up
+// to the edge, the wrap, the scroll at the bottom, in any viewport; the run ends before
+// the first byte that is not above the limit.
+TEST(TextConsoleTest, GlyphRunsAsByteByByte) {
+  std::mt19937 rng(777);
+  const std::uint8_t glyphs[] = {'a', 'Z', ' ', 0xdb, 0xc4, 28, 27, 14};
+  for (int round = 0; round < 200; ++round) {
+    Video one, run;
+    FillPattern(one);
+    FillPattern(run);
+    TextConsole byByte(one), inRuns(run);
+    const int x1 = 1 + rng() % 80, y1 = 1 + rng() % 25;
+    const int x2 = x1 + static_cast<int>(rng() % (81 - x1)),
+              y2 = y1 + static_cast<int>(rng() % (26 - y1));
+    byByte.SetWindow(x1, y1, x2, y2);
+    inRuns.SetWindow(x1, y1, x2, y2);
+    for (int step = 0; step < 20; ++step) {
+      const int gx = 1 + static_cast<int>(rng() % static_cast<unsigned>(byByte.WindowWidth()));
+      const int gy = 1 + static_cast<int>(rng() % static_cast<unsigned>(byByte.WindowHeight()));
+      if (rng() % 2) {
+        byByte.GotoXY(gx, gy);
+        inRuns.GotoXY(gx, gy);
+      }
+      std::vector<std::uint8_t> bytes(rng() % 300);
+      for (std::uint8_t& b : bytes) b = glyphs[rng() % (std::size(glyphs) - (rng() % 8 ? 2 : 0))];
+      const std::uint8_t above = rng() % 2 ? 27 : 13;
+      std::size_t run = 0;
+      while (run < bytes.size() && bytes[run] > above) byByte.Write(bytes[run++]);
+      ASSERT_EQ(inRuns.WriteGlyphRun(bytes.data(), bytes.size(), above), run) << round;
+    }
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) ASSERT_EQ(run.At(c, r), one.At(c, r)) << "round " << round;
+    ASSERT_EQ(inRuns.WhereX(), byByte.WhereX()) << round;
+    ASSERT_EQ(inRuns.WhereY(), byByte.WhereY()) << round;
+    ASSERT_EQ(run.CursorX(), one.CursorX()) << round;
+    ASSERT_EQ(run.CursorY(), one.CursorY()) << round;
+  }
+}
+
 }  // namespace
 }  // namespace quillon
