@@ -29,6 +29,7 @@ constexpr int kIdleMs = 5 * 60 * 1000;  // a caller who types nothing for this l
 // request repeated meanwhile, as a terminal busy with its connect message may miss one.
 constexpr int kLoginWaitMs = 20000;
 constexpr int kIrqRepeatMs = 5000;
+constexpr int kTerminalTypeWaitMs = 3000;
 constexpr std::size_t kMaxIci = 2048;
 constexpr long kUploadCap = 8L * 1024 * 1024;
 constexpr int kTransferIdleMs = 60000;
@@ -356,6 +357,8 @@ bool Session::ReadIci(std::string& data) {
 
 void Session::ChooseTerminal() {
   if (over_) return;
+  // A busy client may still be on its way with the terminal type asked for at the start.
+  line_.WaitTerminalType(kTerminalTypeWaitMs);
   if (line_.isTelnet() && !line_.telnet().terminalType().empty()) {
     std::string t = line_.telnet().terminalType();
     for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

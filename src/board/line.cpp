@@ -82,9 +82,14 @@ void TelnetServer::OnOption(std::uint8_t cmd, std::uint8_t opt, std::vector<std:
   }
 }
 
+bool TelnetServer::terminalTypePending() const {
+  return him_[kTtype] == 2 || (him_[kTtype] == 1 && !typeSeen_);
+}
+
 void TelnetServer::OnSub(std::vector<std::uint8_t>&) {
   answered_ = true;
   if (sbLong_ || sb_.size() < 2 || sb_[0] != kTtype || sb_[1] != 0) return;
+  typeSeen_ = true;
   terminalType_.clear();
   for (std::size_t i = 2; i < sb_.size(); ++i) {
     const auto c = static_cast<char>(sb_[i]);
@@ -229,6 +234,15 @@ bool Line::Fill(int timeoutMs) {
     }
     if (head_ < in_.size()) return true;
     if (NowMs() >= until) return false;
+  }
+}
+
+void Line::WaitTerminalType(int timeoutMs) {
+  const std::int64_t until = NowMs() + timeoutMs;
+  while (isTelnet_ && !gone_ && telnet_.terminalTypePending()) {
+    const std::int64_t left = until - NowMs();
+    if (left <= 0) return;
+    Fill(static_cast<int>(left));
   }
 }
 

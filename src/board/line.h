@@ -21,6 +21,8 @@ class TelnetServer {
   static void Encode(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& net);
   const std::string& terminalType() const { return terminalType_; }
   bool answered() const { return answered_; }  // the caller took part in a negotiation
+  // The terminal type was asked for and neither given nor refused yet.
+  bool terminalTypePending() const;
 
  private:
   enum class St : std::uint8_t { kData, kIac, kOption, kSb, kSbIac };
@@ -36,6 +38,7 @@ class TelnetServer {
   std::vector<std::uint8_t> sb_;
   bool sbLong_ = false;
   std::string terminalType_;
+  bool typeSeen_ = false;
   bool answered_ = false;
 };
 
@@ -56,6 +59,9 @@ class Line {
   // data; waits up to timeoutMs for some. False when the caller is gone.
   bool ReadSome(std::vector<std::uint8_t>& data, int timeoutMs);
   int inFd() const { return inFd_; }
+  // Waits up to timeoutMs for a terminal type asked for and not answered yet; what the
+  // caller types meanwhile stays for Get.
+  void WaitTerminalType(int timeoutMs);
 
   TelnetServer& telnet() { return telnet_; }
   bool isTelnet() const { return isTelnet_; }

@@ -3,6 +3,7 @@
 // answering the next call.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <termios.h>
 
 #include <memory>
 #include <random>
@@ -31,7 +32,14 @@ TEST(BoardServer, SystemTelnetClientNegotiatesAndReads) {
   ASSERT_TRUE(telnet.Expect("Quillon demo board")) << telnet.got;
   ASSERT_TRUE(telnet.Expect("Press Enter if your terminal does not log in by IEMSI.\r\n"))
       << telnet.got;
-  ASSERT_TRUE(telnet.Expect("**EMSI_IRQ8E08") && telnet.Send("\r")) << telnet.got;
+  ASSERT_TRUE(telnet.Expect("**EMSI_IRQ8E08")) << telnet.got;
+  // Enter once the client has its terminal in character mode: the switch flushes what was
+  // typed before it.
+  ASSERT_TRUE(WaitUntil([&] {
+    termios t{};
+    return tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) == 0;
+  })) << telnet.got;
+  ASSERT_TRUE(telnet.Send("\r")) << telnet.got;
   ASSERT_TRUE(telnet.Expect("Press any key to continue")) << telnet.got;
   EXPECT_EQ(telnet.got.find("[A]: "), std::string::npos) << telnet.got;
   ASSERT_TRUE(telnet.Send(" ") && telnet.Expect("What is your name? ")) << telnet.got;
