@@ -17,14 +17,19 @@ struct Case {
   bool utf8 = true;
 };
 
-std::vector<std::uint16_t> Decode(const Case& c) {
-  KeyDecoder d(c.utf8);
+// The reads fed 5 ms apart, then the ESC delay runs out.
+void FeedAll(KeyDecoder& d, const std::vector<std::string>& reads) {
   std::int64_t t = 1000;
-  for (const std::string& r : c.reads) {
+  for (const std::string& r : reads) {
     d.Feed(r, t);
     t += 5;
   }
   d.Tick(t + KeyDecoder::kEscDelayMs);
+}
+
+std::vector<std::uint16_t> Decode(const Case& c) {
+  KeyDecoder d(c.utf8);
+  FeedAll(d, c.reads);
   std::vector<std::uint16_t> keys;
   while (d.HasKey()) keys.push_back(d.TakeKey());
   return keys;
@@ -138,12 +143,7 @@ struct TextCase {
 
 std::string DecodeText(const TextCase& c) {
   KeyDecoder d(c.utf8);
-  std::int64_t t = 1000;
-  for (const std::string& r : c.reads) {
-    d.Feed(r, t);
-    t += 5;
-  }
-  d.Tick(t + KeyDecoder::kEscDelayMs);
+  FeedAll(d, c.reads);
   std::string typed;
   while (d.HasKey()) {
     const std::uint16_t k = d.TakeKey();
