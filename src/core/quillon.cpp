@@ -488,7 +488,7 @@ void Quillon::DoorwayKey() {
                      config_.rec().XonXoffSend.get(), config_.rec().XonXoffRecv.get());
     return;
   }
-  if (word == 0) return;
+  if (word == 0 || word == kTextKey) return;  // a text key has no bytes of its own here
   // Both bytes go out as they are: here a "~" is a key, not a pause.
   p_.fossil.Send(session_.port, static_cast<std::uint8_t>(word & 0xFF));
   p_.fossil.Send(session_.port, static_cast<std::uint8_t>(word >> 8));
@@ -530,6 +530,12 @@ void Quillon::NormalKey() {
   const std::uint16_t word = p_.keyboard.ReadKeyWord();
   std::uint8_t ch = static_cast<std::uint8_t>(word & 0xFF);
   const std::uint8_t scan = static_cast<std::uint8_t>(word >> 8);
+  if (word == kTextKey) {
+    // A character CP437 lacks: a UTF-8 call sends it as typed, a CP437 call has no byte
+    // for it.
+    if (session_.utf8) SendModemString(p_, session_.port, p_.keyboard.KeyText());
+    return;
+  }
   if (ch == 0 || (ch == 0xE0 && scan != 0)) {
     ExtendedKey(scan);
     return;

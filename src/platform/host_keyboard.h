@@ -21,6 +21,7 @@ class HostKeyboard final : public Keyboard, public PollSource {
   bool KeyPressed() override;
   std::uint16_t ReadKeyWord() override;
   std::uint16_t PeekKeyWord() override { return KeyPressed() ? decoder_.PeekKey() : 0; }
+  std::string_view KeyText() const override { return decoder_.KeyText(); }
 
   int AddPollFds(std::vector<pollfd>& fds) override;
   void OnPoll(const pollfd* fds, int count) override;

@@ -1,8 +1,10 @@
 #include "platform/key_decoder.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 
 namespace quillon {
 
@@ -405,6 +407,10 @@ std::uint16_t KeyDecoder::TakeKey() {
   if (keys_.empty()) return 0;
   const std::uint16_t k = keys_.front();
   keys_.pop_front();
+  if (k == kTextKey) {
+    text_ = std::move(texts_.front());
+    texts_.pop_front();
+  }
   return k;
 }
 
@@ -414,6 +420,7 @@ void KeyDecoder::Parse(bool timedOut) {
     const Step st = DecodeOne(std::string_view(pending_).substr(pos), timedOut);
     if (st.len == 0) break;
     if (st.key != 0) keys_.push_back(st.key);
+    if (st.key == kTextKey) AppendUtf8(texts_.emplace_back(), st.text);
     pos += st.len;
   }
   pending_.erase(0, pos);
@@ -432,8 +439,10 @@ KeyDecoder::Step KeyDecoder::DecodeHigh(std::string_view s, bool timedOut) const
   const int n = DecodeUtf8(s, c);
   if (n > 0) {
     const int b = UnicodeToCp437(c);
-    // The control-range glyphs are not typed as control characters.
-    return {static_cast<std::size_t>(n), b >= 0x80 ? Word(0, b) : std::uint16_t{0}};
+    // The control-range glyphs are not typed as control characters: like a character
+    // the code page lacks, they are text.
+    if (b >= 0x80) return {static_cast<std::size_t>(n), Word(0, b)};
+    return {static_cast<std::size_t>(n), kTextKey, c};
   }
   if (n == 0 && !timedOut) return {0, 0};
   if (utf8_) return {n == 0 ? s.size() : 1, 0};

@@ -2,11 +2,12 @@
 // the low byte, 0 for extended keys). A pure decoder: fed with the bytes read and the time
 // they were read, so tests drive it without a terminal.
 //
-// Accepted: ASCII and control bytes; UTF-8 characters that have a CP437 glyph at 80-FF
-// (others are dropped); ESC + key as Alt + key; the CSI and SS3 key sequences of xterm,
-// tmux and the Linux console with xterm modifier parameters (Shift 2, Alt 3, Ctrl 5 ...),
-// the rxvt forms ($ Shift, ^ Ctrl, @ Ctrl-Shift, ESC ESC [ for Alt), xterm's
-// modifyOtherKeys (CSI 27;m;c~) and CSI c;m u. Unknown complete sequences are dropped whole.
+// Accepted: ASCII and control bytes; UTF-8 characters that have a CP437 glyph at 80-FF,
+// any other UTF-8 character as kTextKey with the character as its text; ESC + key as
+// Alt + key; the CSI and SS3 key sequences of xterm, tmux and the Linux console with xterm
+// modifier parameters (Shift 2, Alt 3, Ctrl 5 ...), the rxvt forms ($ Shift, ^ Ctrl,
+// @ Ctrl-Shift, ESC ESC [ for Alt), xterm's modifyOtherKeys (CSI 27;m;c~) and CSI c;m u.
+// Unknown complete sequences are dropped whole.
 // Differences from a PC keyboard: Shift alone changes no extended key (as the BIOS), a
 // sequence with Alt and Ctrl counts as Alt, and keys a terminal cannot tell apart (Ctrl-H
 // and Backspace, Ctrl-I and Tab, Ctrl-M and Enter, keypad and main keys) give one word.
@@ -43,11 +44,14 @@ class KeyDecoder {
   bool Waiting() const { return !pending_.empty(); }
   std::uint16_t TakeKey();
   std::uint16_t PeekKey() const { return keys_.empty() ? 0 : keys_.front(); }
+  // The UTF-8 of the last kTextKey taken.
+  std::string_view KeyText() const { return text_; }
 
  private:
   struct Step {
     std::size_t len;    // bytes used; 0: incomplete, wait for more
     std::uint16_t key;  // 0: nothing to report
+    char32_t text = 0;  // the character of a kTextKey
   };
   void Parse(bool timedOut);
   Step DecodeOne(std::string_view s, bool timedOut) const;
@@ -58,6 +62,8 @@ class KeyDecoder {
   std::string pending_;
   std::int64_t pendingSince_ = 0;
   std::deque<std::uint16_t> keys_;
+  std::deque<std::string> texts_;  // one for each kTextKey in keys_, in order
+  std::string text_;
 };
 
 }  // namespace quillon

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace quillon {
 
@@ -20,6 +21,11 @@ inline constexpr std::uint8_t F1 = 59, F3 = 61, F10 = 68, Home = 71, Up = 72, Pg
 inline constexpr std::uint8_t AltR = 19, AltP = 25, AltS = 31, AltC = 46;
 }  // namespace scan
 
+// The word of a typed character that has no key word (no CP437 glyph, or one of the
+// control range): an extended key no PC key makes, so whatever does not ask for the text
+// takes it as an unknown key and drops it. The character is KeyText() once this word is read.
+inline constexpr std::uint16_t kTextKey = 0xFF00;
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -29,6 +35,9 @@ class Keyboard {
   virtual std::uint16_t ReadKeyWord() = 0;
   // The next key word without taking it; 0 when none waits (or the keyboard cannot tell).
   virtual std::uint16_t PeekKeyWord() { return 0; }
+  // The character the last kTextKey read stands for, in UTF-8; empty when the keyboard
+  // has none. It goes with its word: a word taken and dropped drops its text too.
+  virtual std::string_view KeyText() const { return {}; }
 };
 
 }  // namespace quillon

@@ -122,6 +122,40 @@ TEST(MainLoop, DoorwaySendsBothBytesAndAltEqualsLeaves) {
   EXPECT_FALSE(l.q.session().doorway);
 }
 
+// A typed character CP437 lacks goes out as typed on a UTF-8 call, among the keys around
+// it; a CP437 call and doorway mode have no bytes for it.
+TEST(MainLoop, ATextKeyGoesOutAsUtf8OnlyOnAUtf8Call) {
+  const struct {
+    bool utf8, doorway;
+    std::string sent;
+  } cases[] = {
+      {true, false,
+       "a\xE2\x80\x94\xC3\xA9\xE2\x82\xAC"
+       "c"},
+      {false, false,
+       "a\x82"
+       "c"},
+      {true, true,
+       std::string("a\x1E\x82\x00"
+                   "c\x2E",
+                   6)},
+  };
+  for (const auto& c : cases) {
+    Loop l;
+    ASSERT_EQ(l.Start(), -1);
+    l.q.session().utf8 = c.utf8;
+    l.fake.fossil.carrier = true;
+    if (c.doorway) l.fake.keyboard.PushWord(0x8300);
+    l.fake.keyboard.PushWord(0x1E61);
+    l.fake.keyboard.TypeText("\u2014");
+    l.fake.keyboard.Type(0x82);
+    l.fake.keyboard.TypeText("\u20ac");
+    l.fake.keyboard.PushWord(0x2E63);
+    l.Drain();
+    EXPECT_EQ(l.fake.fossil.TakeSent(), c.sent) << c.utf8 << c.doorway;
+  }
+}
+
 TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
   for (const bool utf8 : {false, true}) {  // a UTF-8 call too, with UTF-8 around it
     Loop l;

@@ -1,7 +1,7 @@
 // A UTF-8 call as a new user makes one: a phonebook entry set to UTF-8 in the editor, dialled
 // to the system's sshd on 127.0.0.1, whose shell prints accented text, box drawing and a
-// wide character and reads what is typed; the call switched to CP437 with Alt-8; then the
-// same entry set back to CP437 and dialled again.
+// wide character and reads what is typed (characters CP437 lacks too); the call switched
+// to CP437 with Alt-8; then the same entry set back to CP437 and dialled again.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -82,6 +82,12 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "\xC3\xA9t\xC3\xA9") == 1; }))
       << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " c3 a9 0a") == 1; })) << s.Screen();
+  // Characters CP437 lacks, typed among others, leave as their UTF-8 in the order typed;
+  // what comes back is drawn as a square each.
+  s.Type("echo a\u2014b\u20acc; echo a\u2014b\u20acc | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), "a\u25a0b\u25a0c") == 1; })) << s.Screen();
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 61 e2 80 94 62 e2 82 ac 63 0a") == 1; }))
+      << s.Screen();
 
   // Alt-8 switches the call to CP437, and the status line says so.
   s.Key("M-8");
@@ -89,6 +95,9 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
       << s.Screen();
   s.Type("echo \xC3\xA9 | od -An -tx1\r");
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 82 0a") == 1; })) << s.Screen();
+  // A CP437 call has no bytes for them: nothing of them reaches the host.
+  s.Type("echo a\u2014b\u20acc | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 61 62 63 0a") == 1; })) << s.Screen();
   s.Type("exit\r");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
 
@@ -106,6 +115,8 @@ TEST(Utf8, AnEntrySetToUtf8OverSsh) {
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), cp437Row) == 1; })) << s.Screen();
   s.Type("echo \xC3\xA9 | od -An -tx1\r");
   ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 82 0a") == 1; })) << s.Screen();
+  s.Type("echo x\u2014y\u20acz | od -An -tx1\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s.Screen(), " 78 79 7a 0a") == 1; })) << s.Screen();
   s.Type("exit\r");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
 }

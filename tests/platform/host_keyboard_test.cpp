@@ -40,6 +40,19 @@ TEST_F(HostKeyboardTest, KeysComeFromTheHubsPoll) {
   EXPECT_FALSE(keyboard_->KeyPressed());
 }
 
+// A word pasted in one read: the characters CP437 lacks come as text keys among the others.
+TEST_F(HostKeyboardTest, TextKeysComeInOrderWithTheirText) {
+  Send("a\u2014b\u20ac\xc3\xa9");
+  hub_.Pump();
+  std::string typed;
+  while (keyboard_->KeyPressed()) {
+    const std::uint16_t k = keyboard_->ReadKeyWord();
+    typed += k == kTextKey ? "[" + std::string(keyboard_->KeyText()) + "]"
+                           : std::string(1, static_cast<char>(k & 0xFF));
+  }
+  EXPECT_EQ(typed, "a[\u2014]b[\u20ac]\x82");
+}
+
 TEST_F(HostKeyboardTest, LoneEscSetsTheHubDeadline) {
   Send("\x1b");
   hub_.Pump();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+
 namespace quillon {
 namespace {
 
@@ -15,14 +17,19 @@ struct Case {
   bool utf8 = true;
 };
 
-std::vector<std::uint16_t> Decode(const Case& c) {
-  KeyDecoder d(c.utf8);
+// The reads fed 5 ms apart, then the ESC delay runs out.
+void FeedAll(KeyDecoder& d, const std::vector<std::string>& reads) {
   std::int64_t t = 1000;
-  for (const std::string& r : c.reads) {
+  for (const std::string& r : reads) {
     d.Feed(r, t);
     t += 5;
   }
   d.Tick(t + KeyDecoder::kEscDelayMs);
+}
+
+std::vector<std::uint16_t> Decode(const Case& c) {
+  KeyDecoder d(c.utf8);
+  FeedAll(d, c.reads);
   std::vector<std::uint16_t> keys;
   while (d.HasKey()) keys.push_back(d.TakeKey());
   return keys;
@@ -98,11 +105,11 @@ const Case kCases[] = {
     // UTF-8 to CP437.
     {"umlaut", {"\xc3\xa4"}, {0x0084}},
     {"box drawing", {"\xe2\x94\x80\xe2\x96\x91"}, {0x00C4, 0x00B0}},
-    {"no glyph dropped",
+    {"no glyph is a text key",
      {"\xe2\x82\xac"
       "a"},
-     {0x1E61}},
-    {"control-range glyph not typed", {"\xe2\x98\xba"}, {}},
+     {kTextKey, 0x1E61}},
+    {"control-range glyph is a text key, not a control", {"\xe2\x98\xba"}, {kTextKey}},
     {"bad utf-8 dropped",
      {"\xff"
       "a"},
@@ -124,6 +131,66 @@ const Case kCases[] = {
 
 TEST(KeyDecoder, Table) {
   for (const Case& c : kCases) EXPECT_EQ(Decode(c), c.keys) << c.name;
+}
+
+// Typed characters as text: each key as its CP437 byte, a text key as its UTF-8 in [].
+struct TextCase {
+  const char* name;
+  std::vector<std::string> reads;  // fed 5 ms apart, then the ESC delay runs out
+  std::string typed;
+  bool utf8 = true;
+};
+
+std::string DecodeText(const TextCase& c) {
+  KeyDecoder d(c.utf8);
+  FeedAll(d, c.reads);
+  std::string typed;
+  while (d.HasKey()) {
+    const std::uint16_t k = d.TakeKey();
+    if (k == kTextKey)
+      typed += "[" + std::string(d.KeyText()) + "]";
+    else if ((k & 0xFF) != 0)
+      typed += static_cast<char>(k & 0xFF);
+    else
+      typed += "{" + std::to_string(k >> 8) + "}";
+  }
+  return typed;
+}
+
+const TextCase kTextCases[] = {
+    {"a word pasted in one read", {"a\u2014b\u20acc"}, "a[\u2014]b[\u20ac]c"},
+    {"letters CP437 has are key words", {"\u00e9\u00fc\u00a3"}, "\x82\x81\x9C"},
+    {"letters it lacks are text", {"\u0142\u0151"}, "[\u0142][\u0151]"},
+    {"a wide character", {"\u4e2d\u6587"}, "[\u4e2d][\u6587]"},
+    {"four bytes", {"x\U0001F600y"}, "x[\U0001F600]y"},
+    {"control-range glyph", {"\u263a\u2022"}, "[\u263a][\u2022]"},
+    {"between escape sequences", {"\u2014\x1b[A\u20ac\x1b"}, "[\u2014]{72}[\u20ac]\x1b"},
+    {"split after the first byte",
+     {"a\xe2",
+      "\x80\x94"
+      "b"},
+     "a[\u2014]b"},
+    {"split before the last byte", {"\xe2\x82", "\xac"}, "[\u20ac]"},
+    {"split at every byte",
+     {"\xf0", "\x9f", "\x98", "\x80", "\xe2", "\x80", "\x94"},
+     "[\U0001F600][\u2014]"},
+    {"split between two", {"\u2014", "\u20ac\u00e9"}, "[\u2014][\u20ac]\x82"},
+    {"a host keyboard that is not UTF-8 too", {"\u2014a"}, "[\u2014]a", false},
+    {"broken UTF-8 is still no text", {"\xe2\x80", "a\xed\xa0\x80\xc0\xaf"}, "a"},
+};
+
+TEST(KeyDecoder, CharactersWithoutAKeyWordAreTextKeys) {
+  for (const TextCase& c : kTextCases) EXPECT_EQ(DecodeText(c), c.typed) << c.name;
+}
+
+// The text goes with its word: a text key taken unread costs no later one its text.
+TEST(KeyDecoder, ATextKeyTakenUnreadTakesItsTextAlong) {
+  KeyDecoder d;
+  d.Feed("\u2014\u20ac", 0);
+  EXPECT_EQ(d.TakeKey(), kTextKey);
+  EXPECT_EQ(d.TakeKey(), kTextKey);
+  EXPECT_EQ(d.KeyText(), "\u20ac");
+  EXPECT_FALSE(d.HasKey());
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
