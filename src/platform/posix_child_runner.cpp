@@ -186,7 +186,7 @@ class PosixWatchedChild final : public WatchedChild, public PollSource {
 
   int AddPollFds(std::vector<pollfd>& fds) override {
     int n = 0;
-    if (master_ >= 0) fds.push_back(pollfd{master_, POLLIN, 0}), ++n;
+    if (master_ >= 0 && !masterDone_) fds.push_back(pollfd{master_, POLLIN, 0}), ++n;
     if (pidfd_ >= 0 && !ended_) fds.push_back(pollfd{pidfd_, POLLIN, 0}), ++n;
     return n;
   }
@@ -222,7 +222,7 @@ class PosixWatchedChild final : public WatchedChild, public PollSource {
   }
   void ReadMaster() {
     char buf[16384];
-    while (master_ >= 0) {
+    while (master_ >= 0 && !masterDone_) {
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n > 0) {
         out_.append(buf, static_cast<std::size_t>(n));
@@ -231,9 +231,11 @@ class PosixWatchedChild final : public WatchedChild, public PollSource {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      // EIO: every holder of the slave is gone and all has been read.
-      close(master_);
-      master_ = -1;
+      // EIO: every holder of the slave is gone and all has been read. The master stays
+      // open until the child is gone: closing it hangs the terminal up, and a child that
+      // closed its standard error just before it exits would die of that SIGHUP.
+      masterDone_ = true;
+      return;
     }
   }
   // A counter of /proc/PID/io, kept from the last look once the child is gone.
@@ -251,6 +253,7 @@ class PosixWatchedChild final : public WatchedChild, public PollSource {
   pid_t pid_;
   int pidfd_ = -1;
   int master_;
+  bool masterDone_ = false;  // read to its end
   int lineFd_;
   int lineFlags_;
   bool ended_ = false;
