@@ -281,7 +281,7 @@ bool SshSetup::Available() {
          std::system("command -v ssh-keygen >/dev/null") == 0;
 }
 
-SshSetup::SshSetup(bool askHostKey) {
+SshSetup::SshSetup(bool askHostKey, const std::string& shell) {
   const std::string dir = tmp_.path.parent_path().string();  // without the "/" behind
   // sshd running as root wants its privilege separation directory.
   if (geteuid() == 0) mkdir("/run/sshd", 0755);
@@ -293,7 +293,7 @@ SshSetup::SshSetup(bool askHostKey) {
       << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
       << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
       << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
-      << "ForceCommand /bin/sh\n";
+      << "PrintMotd no\nPrintLastLog no\nForceCommand " << shell << "\n";
   std::ofstream(dir + "/ssh_config")
       << "IdentityFile " << dir << "/id\nStrictHostKeyChecking " << (askHostKey ? "ask" : "no")
       << "\nUserKnownHostsFile " << dir << "/known_hosts\nLogLevel ERROR\n";

@@ -127,12 +127,12 @@ struct TcpBoard {
 TcpBoard StartTcpBoard(const std::string& portFile, bool refuse = false);
 
 // A call to the system's sshd on 127.0.0.1: a host key and a user key made for the test, an
-// sshd configuration whose shell is /bin/sh, and an ssh that uses them first in `path`
+// sshd configuration whose shell is `shell`, and an ssh that uses them first in `path`
 // (give it to the session as PATH). Serve it with InetdPeer(home, sshd). askHostKey: ssh
 // asks about the new host key, as it would a new user.
 class SshSetup {
  public:
-  explicit SshSetup(bool askHostKey);
+  explicit SshSetup(bool askHostKey, const std::string& shell = "/bin/sh");
   static bool Available();  // sshd and ssh-keygen installed
   bool ok = false;          // the keys were made
   std::string path;
