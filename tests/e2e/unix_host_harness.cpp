@@ -1,7 +1,6 @@
 #include "unix_host_harness.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,12 +52,10 @@ void UnixHostCall::Dial(Transport transport, const std::string& term, SessionOpt
   ASSERT_TRUE(q.WaitFor("Terminaltypes")) << q.Screen();
   chooseEmulation(q);
   if (::testing::Test::HasFatalFailure()) return;
-  const std::string port = std::to_string(peer_->port());
-  const passwd* me = getpwuid(getuid());
-  ASSERT_NE(me, nullptr);
-  q.Type(transport == Transport::Ssh
-             ? std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + port + "\r"
-             : "ATDT 127.0.0.1:" + port + "\r");
+  q.Type("ATDT " +
+         (transport == Transport::Ssh ? ssh_->Address(peer_->port())
+                                      : "127.0.0.1:" + std::to_string(peer_->port())) +
+         "\r");
   ASSERT_TRUE(q.WaitFor("CONNECT")) << q.Screen();
   ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), "$") >= 1; }, 20000)) << q.Screen();
 
