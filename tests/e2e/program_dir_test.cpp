@@ -141,14 +141,8 @@ TEST(ProgramDirFiles, SavesGoThroughSymbolicLinksToTheirTargets) {
   o.home = home;
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
   // A setup dialog opened and left: the configuration is saved when the bar closes.
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("term. Defaults")) << s.Screen();
-  s.Type("d");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave Window.")) << s.Screen();
+  ASSERT_TRUE(OpenTermDefaults(s)) << s.Screen();
   s.Key("Escape");
   s.Key("Escape");
   s.Key("Escape");

@@ -274,6 +274,16 @@ int StartServer(const std::string& command, const std::string& portFile) {
   return port;
 }
 
+bool OpenTermDefaults(TmuxSession& s) {
+  if (!s.WaitFor(" Menu: F10")) return false;
+  s.Key("F10");
+  if (!s.WaitFor("Options")) return false;
+  s.Type("o");
+  if (!s.WaitFor("term. Defaults")) return false;
+  s.Type("d");
+  return s.WaitFor("Press [ESC] to leave Window.");
+}
+
 std::string RunQuillon(const std::string& home, const std::string& words) {
   return Run("QUILLON_HOME=" + Quote(home) + " QUILLON_SOUND=off " + Quote(QUILLON_BINARY) + " " +
              words + " 2>&1 </dev/null; echo \"exit=$?\"");

@@ -158,6 +158,10 @@ struct SshCall {
   std::string Address() const { return ssh.Address(sshd.port()); }
 };
 
+// In a running program at its terminal screen: the menu bar (F10), Options, term. Defaults,
+// up to the open dialog. False when a step does not show.
+bool OpenTermDefaults(TmuxSession& s);
+
 // Runs the program outside tmux with words after it, as from a shell (QUILLON_HOME the home,
 // no sound, nothing on its input): what it wrote, then "exit=N".
 std::string RunQuillon(const std::string& home, const std::string& words);
