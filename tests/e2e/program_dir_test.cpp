@@ -141,8 +141,10 @@ TEST(ProgramDirFiles, SavesGoThroughSymbolicLinksToTheirTargets) {
   o.home = home;
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
+  ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
   // A setup dialog opened and left: the configuration is saved when the bar closes.
-  ASSERT_TRUE(OpenTermDefaults(s)) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "term. Defaults", "d", "Press [ESC] to leave Window."))
+      << s.Screen();
   s.Key("Escape");
   s.Key("Escape");
   s.Key("Escape");

@@ -65,7 +65,9 @@ TEST(Setup, FirstStartAsksForTheTermDefaults) {
 TEST(Setup, PortWithoutMappingIsRefusedThenMappedAndTaken) {
   TmuxSession s(SessionOptions{.args = {"/O"}});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  ASSERT_TRUE(OpenTermDefaults(s)) << s.Screen();
+  ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "term. Defaults", "d", "Press [ESC] to leave Window."))
+      << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Mappings")) << s.Screen();
   s.Type("3");

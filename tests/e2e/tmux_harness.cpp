@@ -274,14 +274,14 @@ int StartServer(const std::string& command, const std::string& portFile) {
   return port;
 }
 
-bool OpenTermDefaults(TmuxSession& s) {
-  if (!s.WaitFor(" Menu: F10")) return false;
+bool OpenOptionsDialog(TmuxSession& s, const std::string& item, const std::string& key,
+                       const std::string& open) {
   s.Key("F10");
   if (!s.WaitFor("Options")) return false;
   s.Type("o");
-  if (!s.WaitFor("term. Defaults")) return false;
-  s.Type("d");
-  return s.WaitFor("Press [ESC] to leave Window.");
+  if (!s.WaitFor(item)) return false;
+  s.Type(key);
+  return s.WaitFor(open);
 }
 
 std::string RunQuillon(const std::string& home, const std::string& words) {

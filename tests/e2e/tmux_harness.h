@@ -158,9 +158,10 @@ struct SshCall {
   std::string Address() const { return ssh.Address(sshd.port()); }
 };
 
-// In a running program at its terminal screen: the menu bar (F10), Options, term. Defaults,
-// up to the open dialog. False when a step does not show.
-bool OpenTermDefaults(TmuxSession& s);
+// In a running program at its terminal screen: the menu bar (F10), Options, then the item
+// shown as `item` by its key, until the dialog shows `open`. False when a step does not show.
+bool OpenOptionsDialog(TmuxSession& s, const std::string& item, const std::string& key,
+                       const std::string& open);
 
 // Runs the program outside tmux with words after it, as from a shell (QUILLON_HOME the home,
 // no sound, nothing on its input): what it wrote, then "exit=N".

@@ -383,12 +383,7 @@ TEST(TransferWindow, DemoTourLeavesTheStartDirectoryAlone) {
   EXPECT_TRUE(fs::exists(s.home() + "download/" + board::kTextFileName));
   EXPECT_EQ(GitStatus(scratch), before);
 
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("Paths and files")) << s.Screen();
-  s.Type("p");
-  ASSERT_TRUE(s.WaitFor("(Paths and files)")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "Paths and files", "p", "(Paths and files)")) << s.Screen();
   EXPECT_NE(s.Screen().find("Download dir.: " + s.home() + kDownloadFolder), std::string::npos)
       << s.Screen();
   EXPECT_NE(s.Screen().find("Upload dir.  : " + s.home() + kUploadFolder), std::string::npos)
