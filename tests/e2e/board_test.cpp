@@ -115,14 +115,10 @@ TEST(DemoBoard, FirstCallLoginArtDownloadAndGoodbye) {
 TEST(DemoBoard, ListeningBoardThroughTheModemsTelnetPath) {
   Home h;
   const std::string portFile = h.down + "board.port", log = h.down + "board.log";
-  const std::string cmd = BoardBinary() + " --listen 0 --calls 1 --timeout 60 --port-file " +
-                          portFile + " --log " + log + " >/dev/null &";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  int port = 0;
-  ASSERT_TRUE(TmuxSession::WaitUntil([&] {
-    std::ifstream f(portFile);
-    return static_cast<bool>(f >> port) && port > 0;
-  }));
+  const int port = StartServer(BoardBinary() + " --listen 0 --calls 1 --timeout 60 --port-file " +
+                                   portFile + " --log " + log + " >/dev/null",
+                               portFile);
+  ASSERT_GT(port, 0);
   SessionOptions o;
   o.home = h.path;
   o.cwd = h.down;

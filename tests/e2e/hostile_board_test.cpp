@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "config/config_record.h"
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
@@ -25,23 +26,14 @@ struct LoginHome {
     records[0].MenuName = "~Default";
     records[0].HotKey = 'D';
     records[0].UserName = "Hal Caller";
-    std::ofstream(path + "Quillon.EMS", std::ios::binary)
-        .write(reinterpret_cast<const char*>(records), sizeof records);
+    WriteImageFile(path + "Quillon.EMS", records, sizeof records);
   }
   // A phonebook whose first entry dials number, with a password and the default record.
   void Phonebook(const std::string& number) const {
     PhonebookImage image{};
-    PhonebookEntry& e = image.entries[0];
-    e.Name = "Hostile Board";
-    e.Number = number;
-    e.Speed = 2400;
-    e.Is8N1 = true;
-    e.Prefix = 1;
-    e.Password = "s3cretPw";
-    e.IemsiNumber = 1;
-    e.Terminal = 3;
-    std::ofstream(path + "Quillon.DIR", std::ios::binary)
-        .write(reinterpret_cast<const char*>(&image), sizeof image);
+    image.entries[0] = TestEntry("Hostile Board", number);
+    image.entries[0].Password = "s3cretPw";
+    WriteImageFile(path + "Quillon.DIR", &image, sizeof image);
   }
   std::string Report() const { return dir.Read("board.report"); }
 };
@@ -66,10 +58,7 @@ TEST(HostileIemsi, ABoardThatRefusesEveryPacketGetsFourAndTheLoginEnds) {
   o.home = h.path;
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("  0 Hostile Board")) << s.Screen();
-  s.Key("Enter");
-  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  ASSERT_TRUE(DialFirstEntry(s, "  0 Hostile Board")) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "IEMSI: Handshake failed.", 30000))
       << s.ReadHomeFile("Quillon.log") << s.Screen();
@@ -186,10 +175,7 @@ TEST(DemoBoardLogin, FromThePhonebookWithNoKeyPressed) {
     if (quiet) o.args = {"/QUIET"};
     TmuxSession s(o);
     ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-    s.Key("M-d");
-    ASSERT_TRUE(s.WaitFor("  0 Quillon demo board")) << s.Screen();
-    s.Key("Enter");
-    ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+    ASSERT_TRUE(DialFirstEntry(s, "  0 Quillon demo board")) << s.Screen();
     ASSERT_TRUE(s.WaitFor("Press any key to continue...", 30000))
         << s.Screen() << s.ReadHomeFile("Quillon.log");
     EXPECT_NE(s.ReadHomeFile("Quillon.log").find("IEMSI: Handshake ok."), std::string::npos)

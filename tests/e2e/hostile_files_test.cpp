@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
@@ -299,16 +300,9 @@ TEST(HostileFiles, UploadNamesWithALineEnd) {
 TEST(HostileFiles, LogLinesShowControlCharactersInCaretForm) {
   const TempDir homeDir("e2e");
   PhonebookImage image{};
-  PhonebookEntry& e = image.entries[0];
-  e.Name = "\x1B]0;X\aEVIL\rFORGED";
-  e.Number = "demo";
-  e.Speed = 2400;
-  e.Is8N1 = true;
-  e.Prefix = 1;
-  e.IemsiNumber = 16;
-  e.Terminal = 3;
-  std::ofstream(homeDir.dir() + "Quillon.DIR", std::ios::binary)
-      .write(reinterpret_cast<const char*>(&image), sizeof image);
+  image.entries[0] = TestEntry("\x1B]0;X\aEVIL\rFORGED", "demo");
+  image.entries[0].IemsiNumber = 16;
+  WriteImageFile(homeDir.dir() + "Quillon.DIR", &image, sizeof image);
   SessionOptions o;
   o.args = {"/O", "/QUIET"};
   o.home = homeDir.dir();
@@ -317,10 +311,7 @@ TEST(HostileFiles, LogLinesShowControlCharactersInCaretForm) {
   ASSERT_FALSE(socket.empty());
   const std::string title = PaneTitle(socket);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("FORGED")) << s.Screen();
-  s.Key("Enter");
-  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..", 20000)) << s.Screen();
+  ASSERT_TRUE(DialFirstEntry(s, "FORGED", 20000)) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "CONNECT: ^[]0;X^GEVIL^MFORGED\r\n"))
       << s.ReadHomeFile("Quillon.log");

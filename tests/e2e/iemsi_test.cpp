@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "config/config_record.h"
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
@@ -28,8 +29,7 @@ struct Home {
     r.UserName = "Joe Caller";
     r.Location = "Springfield";
     r.ReadNews = r.NewMailScan = r.MorePrompt = true;
-    std::ofstream(path + "Quillon.EMS", std::ios::binary)
-        .write(reinterpret_cast<const char*>(records), sizeof records);
+    WriteImageFile(path + "Quillon.EMS", records, sizeof records);
   }
   std::string Report() const { return dir.Read("board.report"); }
 };
@@ -38,15 +38,9 @@ std::string Board() { return TmuxSession::PeerPath("iemsi_board"); }
 
 // Starts the telnet board with the extra words; its port once it has written it.
 int StartTelnetBoard(const Home& h, const std::string& words = "") {
-  const std::string cmd = Board() + " --tcp " + h.path + "board.port --report " + h.path +
-                          "board.report " + words + " &";
-  if (std::system(cmd.c_str()) != 0) return 0;
-  int port = 0;
-  TmuxSession::WaitUntil([&] {
-    std::ifstream f(h.path + "board.port");
-    return static_cast<bool>(f >> port) && port > 0;
-  });
-  return port;
+  return StartServer(
+      Board() + " --tcp " + h.path + "board.port --report " + h.path + "board.report " + words,
+      h.path + "board.port");
 }
 
 TEST(Iemsi, LoginInfoAndChatOverTelnet) {
@@ -143,31 +137,22 @@ TEST(Iemsi, ThePhonebookEntrysRecordAndPassword) {
         .read(reinterpret_cast<char*>(records), sizeof records);
     records[1].MenuName = "~Work";
     records[1].UserName = "Joe Worker";
-    std::ofstream(h.path + "Quillon.EMS", std::ios::binary)
-        .write(reinterpret_cast<const char*>(records), sizeof records);
+    WriteImageFile(h.path + "Quillon.EMS", records, sizeof records);
   }
   PhonebookImage image{};
-  PhonebookEntry& e = image.entries[0];
-  e.Name = "IEMSI Board";
-  e.Number = "127.0.0.1:" + std::to_string(port);
-  e.Speed = 2400;
-  e.Is8N1 = true;
-  e.Prefix = 1;
+  PhonebookEntry& e = image.entries[0] =
+      TestEntry("IEMSI Board", "127.0.0.1:" + std::to_string(port));
   e.Password = "s3cretPw";
   e.IemsiNumber = 2;
   e.Terminal = 6;  // VT100
-  std::ofstream(h.path + "Quillon.DIR", std::ios::binary)
-      .write(reinterpret_cast<const char*>(&image), sizeof image);
+  WriteImageFile(h.path + "Quillon.DIR", &image, sizeof image);
 
   SessionOptions o;
   o.args = {"/O", "/QUIET"};
   o.home = h.path;
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("  0 IEMSI Board")) << s.Screen();
-  s.Key("Enter");
-  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  ASSERT_TRUE(DialFirstEntry(s, "  0 IEMSI Board")) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "IEMSI: Quillon Test Board (Sam Sysop)"))

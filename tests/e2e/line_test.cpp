@@ -2,7 +2,6 @@
 // system's telnetd and sshd on 127.0.0.1 and to a local board, hanging up, and the pauses
 // of modem strings as they reach the far side.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,19 +320,12 @@ TEST(Line, PausesHappenOnTheWire) {
 TEST(Line, SshCallIsUsable) {
   if (!SshSetup::Available())
     GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
-  const SshSetup ssh(true);  // ssh asks about the new host key, as it would a new user
-  ASSERT_TRUE(ssh.ok);
-  SessionOptions o;
-  o.args = {"/O"};
-  o.env["PATH"] = ssh.path;
-  TmuxSession s(o);
-  InetdPeer sshd(s.home(), ssh.sshd);
-  ASSERT_GT(sshd.port(), 0);
+  SshCall call(true);  // ssh asks about the new host key, as it would a new user
+  ASSERT_TRUE(call.ssh.ok);
+  ASSERT_GT(call.sshd.port(), 0);
+  TmuxSession& s = call.s;
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  const passwd* me = getpwuid(getuid());
-  ASSERT_NE(me, nullptr);
-  s.Type(std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + std::to_string(sshd.port()) +
-         "\r");
+  s.Type("ATDT " + call.Address() + "\r");
   ASSERT_TRUE(s.WaitFor("CONNECT")) << s.Screen();
   // Its question reads as on any terminal, and the answer is echoed as typed.
   ASSERT_TRUE(s.WaitFor("Are you sure you want to continue connecting")) << s.Screen();
@@ -359,7 +351,7 @@ TEST(Line, SshCallIsUsable) {
   s.Type("exit\r");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
   // ssh's own messages read as on any terminal, each on a row of its own.
-  s.Type(std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:1\r");
+  s.Type("ATDT " + call.ssh.Address(1) + "\r");
   ASSERT_TRUE(s.WaitUntil([&] {
     return Rows(s.Screen(), "ssh: connect to host 127.0.0.1 port 1: Connection refused") == 1;
   })) << s.Screen();

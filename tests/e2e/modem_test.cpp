@@ -2,34 +2,19 @@
 // port, as a new user would.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "tmux_harness.h"
 
 namespace quillon::e2e {
 namespace {
 
-// Starts the one-call board; returns its port once it has written it.
-int StartBoard(const std::string& portFile) {
-  const std::string cmd = TmuxSession::PeerPath("e2e_tcp_board") + " " + portFile + " &";
-  if (std::system(cmd.c_str()) != 0) return 0;
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream f(portFile);
-    int port = 0;
-    if (f >> port && port > 0) return port;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return 0;
-}
-
 TEST(Modem, DialsATelnetBoardAndHangsUp) {
   SessionOptions o;
   o.args = {"/O"};
   TmuxSession s(o);
-  const int port = StartBoard(s.home() + "board.port");
+  const int port = StartTcpBoard(s.home() + "board.port").port;
   ASSERT_GT(port, 0);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 

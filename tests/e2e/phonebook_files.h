@@ -29,13 +29,19 @@ inline void WriteImageFile(const std::string& path, const void* data, std::size_
   std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
 }
 
-// In a running program: the phonebook (Alt-D), E on the entry at the cursor, its name and
-// number typed, each ended with Enter; the editor stays open. False when it did not open.
-inline bool TypeNewEntry(TmuxSession& s, const std::string& name, const std::string& number) {
+// In a running program: the phonebook (Alt-D), then E on the entry at the cursor. False when
+// the editor did not open.
+inline bool OpenEntryEditor(TmuxSession& s) {
   s.Key("M-d");
   if (!s.WaitFor("(Phonebook)")) return false;
   s.Type("e");
-  if (!s.WaitFor("Press [ESC] to leave..")) return false;
+  return s.WaitFor("Press [ESC] to leave..");
+}
+
+// In a running program: the entry editor opened on the entry at the cursor, its name and
+// number typed, each ended with Enter; the editor stays open. False when it did not open.
+inline bool TypeNewEntry(TmuxSession& s, const std::string& name, const std::string& number) {
+  if (!OpenEntryEditor(s)) return false;
   s.Key("Enter");
   s.Type(name);
   s.Key("Enter");
@@ -43,6 +49,16 @@ inline bool TypeNewEntry(TmuxSession& s, const std::string& name, const std::str
   s.Type(number);
   s.Key("Enter");
   return true;
+}
+
+// In a running program: the phonebook (Alt-D), once it shows `row`, Enter on the first entry,
+// up to "Connection. Press a key to continue.." (the key not yet pressed). False when a step
+// does not show in time.
+inline bool DialFirstEntry(TmuxSession& s, const std::string& row, int timeoutMs = 10000) {
+  s.Key("M-d");
+  if (!s.WaitFor(row)) return false;
+  s.Key("Enter");
+  return s.WaitFor("Connection. Press a key to continue..", timeoutMs);
 }
 
 }  // namespace quillon::e2e

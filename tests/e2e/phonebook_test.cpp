@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,8 +22,7 @@ namespace quillon::e2e {
 namespace {
 
 void WriteImage(const std::string& home, const PhonebookImage& image) {
-  std::ofstream(home + "Quillon.DIR", std::ios::binary)
-      .write(reinterpret_cast<const char*>(&image), sizeof image);
+  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
 }
 
 TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
@@ -166,18 +164,6 @@ TEST(Phonebook, AWrongPasswordAtStartUpKeepsTheListLocked) {
   EXPECT_EQ(s.ReadHomeFile("Quillon.DIR").substr(0, 8), std::string("\x01\x06SECRET"));
 }
 
-std::string RunImport(const std::string& home, const std::string& list) {
-  const std::string cmd =
-      "QUILLON_HOME='" + home + "' '" + QUILLON_BINARY + "' --import-list '" + list + "' 2>&1";
-  std::string out;
-  if (FILE* f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
-
 TEST(Phonebook, ImportsAnIniDialingListOnce) {
   const TempDir homeDir("e2e");
   const std::string home = homeDir.dir();
@@ -191,7 +177,7 @@ TEST(Phonebook, ImportsAnIniDialingListOnce) {
                          "[Old Board]\r\nAddress=old.example.org\r\nPort=513\r\n"
                          "ConnectionType=RLogin\r\n\r\n"
                          "[Nowhere]\r\nComment=no address here\r\n";
-  const std::string first = RunImport(home, list);
+  const std::string first = RunQuillon(home, "--import-list '" + list + "'");
   EXPECT_NE(first.find("3 added, 0 already in the phonebook, 2 skipped"), std::string::npos)
       << first;
   EXPECT_NE(first.find("Skipped  Nowhere"), std::string::npos) << first;
@@ -210,7 +196,7 @@ TEST(Phonebook, ImportsAnIniDialingListOnce) {
   EXPECT_EQ(book.entries[2].Name.str(), "Secure Board");
   EXPECT_FALSE(book.entries[3].Used());
 
-  const std::string second = RunImport(home, list);
+  const std::string second = RunQuillon(home, "--import-list '" + list + "'");
   EXPECT_NE(second.find("0 added, 3 already in the phonebook"), std::string::npos) << second;
   std::ifstream g(home + "Quillon.DIR", std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());

@@ -132,12 +132,7 @@ TEST(PhonebookTrust, PathsTakeTheHomeDirectoryAndKeepWhatWasRefused) {
   o.env["HOME"] = home.substr(0, home.size() - 1);
   TmuxSession s(o);
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("Paths and files")) << s.Screen();
-  s.Type("p");
-  ASSERT_TRUE(s.WaitFor("(Paths and files)")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "Paths and files", "p", "(Paths and files)")) << s.Screen();
   const int uploadRow = RowOf(s.Screen(), "Upload dir.  : ");
   ASSERT_GE(uploadRow, 0) << s.Screen();
   s.Key("Enter");
@@ -175,12 +170,7 @@ TEST(PhonebookTrust, FiftyLinesOnASmallerTerminal) {
   const std::string home = homeDir.dir();
   TmuxSession s(SessionOptions{.args = {"/O"}, .home = home});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("Toggles")) << s.Screen();
-  s.Type("t");
-  ASSERT_TRUE(s.WaitFor("50 Lines screen : 25")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "Toggles", "t", "50 Lines screen : 25")) << s.Screen();
   s.Key("Space");
   ASSERT_TRUE(s.WaitFor("50 Lines screen : 50")) << s.Screen();
   s.Key("Escape");

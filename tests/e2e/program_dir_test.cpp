@@ -3,13 +3,13 @@
 // saves into files that are links go to the links' targets.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "phonebook_files.h"
 #include "serial/phonebook_entry.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
@@ -34,17 +34,13 @@ void WritePhonebook(const std::string& home, const std::string& name) {
   PhonebookImage image{};
   image.entries[0].Name = name;
   image.entries[0].Number = "old.example.org";
-  std::ofstream(home + "Quillon.DIR", std::ios::binary)
-      .write(reinterpret_cast<const char*>(&image), sizeof image);
+  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
 }
 
 // Renames the phonebook's first entry in the editor, then ends the program with SIGTERM,
 // which saves the changed phonebook; false when a step does not show.
 bool RenameAndEnd(TmuxSession& s, const std::string& name) {
-  s.Key("M-d");
-  if (!s.WaitFor("(Phonebook)")) return false;
-  s.Type("e");
-  if (!s.WaitFor("Press [ESC] to leave..")) return false;
+  if (!OpenEntryEditor(s)) return false;
   s.Key("Enter");
   s.Type(name);
   s.Key("Enter");
@@ -53,19 +49,6 @@ bool RenameAndEnd(TmuxSession& s, const std::string& name) {
   s.Key("Escape");
   s.Signal(SIGTERM);
   return s.WaitExit();
-}
-
-// Runs the program with words after it, as from a shell; its output and "exit=N".
-std::string RunQuillon(const std::string& home, const std::string& words) {
-  const std::string cmd = "QUILLON_HOME='" + home + "' QUILLON_SOUND=off '" + QUILLON_BINARY +
-                          "' " + words + " 2>&1 </dev/null; echo \"exit=$?\"";
-  std::string out;
-  if (FILE* f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
 }
 
 TEST(ProgramDirFiles, ASecondProgramOrAnImportWhileOneRunsChangesNothing) {
@@ -160,12 +143,8 @@ TEST(ProgramDirFiles, SavesGoThroughSymbolicLinksToTheirTargets) {
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
   // A setup dialog opened and left: the configuration is saved when the bar closes.
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("term. Defaults")) << s.Screen();
-  s.Type("d");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave Window.")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "term. Defaults", "d", "Press [ESC] to leave Window."))
+      << s.Screen();
   s.Key("Escape");
   s.Key("Escape");
   s.Key("Escape");

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,15 +23,9 @@ namespace {
 // The IEMSI test board on 127.0.0.1, reporting what its caller's ICI held (whether the
 // password matched, never the password); its port once it is listening.
 int StartIemsiBoard(const std::string& dir, const std::string& name) {
-  const std::string cmd = TmuxSession::PeerPath("iemsi_board") + " --tcp " + dir + name +
-                          ".port --report " + dir + name + ".report --password s3cretPw &";
-  if (std::system(cmd.c_str()) != 0) return 0;
-  int port = 0;
-  TmuxSession::WaitUntil([&] {
-    std::ifstream f(dir + name + ".port");
-    return static_cast<bool>(f >> port) && port > 0;
-  });
-  return port;
+  return StartServer(TmuxSession::PeerPath("iemsi_board") + " --tcp " + dir + name +
+                         ".port --report " + dir + name + ".report --password s3cretPw",
+                     dir + name + ".port");
 }
 
 std::string ReadText(const std::string& path) {
@@ -73,10 +66,7 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
 
   TmuxSession s(SessionOptions{.args = {"/O", "/QUIET"}, .home = home});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("  0 Entry Board")) << s.Screen();
-  s.Key("Enter");
-  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  ASSERT_TRUE(DialFirstEntry(s, "  0 Entry Board")) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find("Entry Board") != std::string::npos; }))
@@ -151,10 +141,7 @@ TEST(Secrets, APhonebookNumberThatRunsAProgramAsksFirst) {
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "ONLINE TIME: ")) << s.ReadHomeFile("Quillon.log");
 
   // Agreed once, the same command line runs without a question for the rest of the run.
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("  0 Somebody's Door")) << s.Screen();
-  s.Key("Enter");
-  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..")) << s.Screen();
+  ASSERT_TRUE(DialFirstEntry(s, "  0 Somebody's Door")) << s.Screen();
   EXPECT_EQ(s.Screen().find("Run this program?"), std::string::npos) << s.Screen();
   s.Key("Enter");
   s.Type("bye\r");
@@ -206,14 +193,7 @@ TEST(Secrets, ImportListOfTenThousandLongAddresses) {
     for (int i = 0; i < 10000; ++i)
       list << "[Board " << i << "]\nAddress=a-long-host-name-" << i << ".example.org\nPort=2323\n";
   }
-  const std::string cmd = "QUILLON_HOME='" + home + "' '" + QUILLON_BINARY + "' --import-list '" +
-                          home + "big.ini' 2>&1";
-  std::string out;
-  if (FILE* f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    pclose(f);
-  }
+  const std::string out = RunQuillon(home, "--import-list '" + home + "big.ini'");
   EXPECT_NE(out.find("256 added, 0 already in the phonebook, 0 skipped"), std::string::npos)
       << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
   EXPECT_NE(out.find("The phonebook is full (256 entries): 9744 boards were not added."),

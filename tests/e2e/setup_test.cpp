@@ -66,12 +66,8 @@ TEST(Setup, PortWithoutMappingIsRefusedThenMappedAndTaken) {
   TmuxSession s(SessionOptions{.args = {"/O"}});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor(" Menu: F10")) << s.Screen();
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("term. Defaults")) << s.Screen();
-  s.Type("d");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave Window.")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "term. Defaults", "d", "Press [ESC] to leave Window."))
+      << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor("Mappings")) << s.Screen();
   s.Type("3");

@@ -1,5 +1,6 @@
 #include "tmux_harness.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -263,6 +264,31 @@ TcpBoard StartTcpBoard(const std::string& portFile, bool refuse) {
   return b;
 }
 
+int StartServer(const std::string& command, const std::string& portFile) {
+  if (std::system((command + " &").c_str()) != 0) return 0;
+  int port = 0;
+  Until(10000, [&] {
+    std::ifstream f(portFile);
+    return static_cast<bool>(f >> port) && port > 0;
+  });
+  return port;
+}
+
+bool OpenOptionsDialog(TmuxSession& s, const std::string& item, const std::string& key,
+                       const std::string& open) {
+  s.Key("F10");
+  if (!s.WaitFor("Options")) return false;
+  s.Type("o");
+  if (!s.WaitFor(item)) return false;
+  s.Type(key);
+  return s.WaitFor(open);
+}
+
+std::string RunQuillon(const std::string& home, const std::string& words) {
+  return Run("QUILLON_HOME=" + Quote(home) + " QUILLON_SOUND=off " + Quote(QUILLON_BINARY) + " " +
+             words + " 2>&1 </dev/null; echo \"exit=$?\"");
+}
+
 int Count(const std::string& s, const std::string& text) {
   int n = 0;
   for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
@@ -281,7 +307,7 @@ bool SshSetup::Available() {
          std::system("command -v ssh-keygen >/dev/null") == 0;
 }
 
-SshSetup::SshSetup(bool askHostKey) {
+SshSetup::SshSetup(bool askHostKey, const std::string& shell) {
   const std::string dir = tmp_.path.parent_path().string();  // without the "/" behind
   // sshd running as root wants its privilege separation directory.
   if (geteuid() == 0) mkdir("/run/sshd", 0755);
@@ -293,7 +319,7 @@ SshSetup::SshSetup(bool askHostKey) {
       << "HostKey " << dir << "/host\nAuthorizedKeysFile " << dir << "/authorized_keys\n"
       << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
       << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
-      << "ForceCommand /bin/sh\n";
+      << "PrintMotd no\nPrintLastLog no\nForceCommand " << shell << "\n";
   std::ofstream(dir + "/ssh_config")
       << "IdentityFile " << dir << "/id\nStrictHostKeyChecking " << (askHostKey ? "ask" : "no")
       << "\nUserKnownHostsFile " << dir << "/known_hosts\nLogLevel ERROR\n";
@@ -303,6 +329,25 @@ SshSetup::SshSetup(bool askHostKey) {
   chmod(ssh.c_str(), 0755);
   path = dir + "/bin:" + std::getenv("PATH");
   sshd = {"/usr/sbin/sshd", "-i", "-f", dir + "/sshd_config"};
+  const passwd* me = getpwuid(getuid());
+  if (me != nullptr) user = me->pw_name;
+  ok = ok && !user.empty();
 }
+
+std::string SshSetup::Address(int port) const {
+  return "ssh:" + user + "@127.0.0.1:" + std::to_string(port);
+}
+
+namespace {
+SessionOptions OfflineWithPath(const std::string& path) {
+  SessionOptions o;
+  o.args = {"/O"};
+  o.env["PATH"] = path;
+  return o;
+}
+}  // namespace
+
+SshCall::SshCall(bool askHostKey)
+    : ssh(askHostKey), s(OfflineWithPath(ssh.path)), sshd(s.home(), ssh.sshd) {}
 
 }  // namespace quillon::e2e

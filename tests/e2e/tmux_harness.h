@@ -126,21 +126,46 @@ struct TcpBoard {
 };
 TcpBoard StartTcpBoard(const std::string& portFile, bool refuse = false);
 
+// Runs a shell command line in the background: a server on 127.0.0.1 that writes the port it
+// listens on to portFile. The port once written; 0 when it did not start or write it in time.
+int StartServer(const std::string& command, const std::string& portFile);
+
 // A call to the system's sshd on 127.0.0.1: a host key and a user key made for the test, an
-// sshd configuration whose shell is /bin/sh, and an ssh that uses them first in `path`
+// sshd configuration whose shell is `shell`, and an ssh that uses them first in `path`
 // (give it to the session as PATH). Serve it with InetdPeer(home, sshd). askHostKey: ssh
 // asks about the new host key, as it would a new user.
 class SshSetup {
  public:
-  explicit SshSetup(bool askHostKey);
+  explicit SshSetup(bool askHostKey, const std::string& shell = "/bin/sh");
   static bool Available();  // sshd and ssh-keygen installed
-  bool ok = false;          // the keys were made
+  // The address to dial: "ssh:USER@127.0.0.1:PORT", USER the one running the test.
+  std::string Address(int port) const;
+  bool ok = false;  // the keys were made and the user is known
   std::string path;
   std::vector<std::string> sshd;
+  std::string user;
 
  private:
   TempDir tmp_{"ssh"};
 };
+
+// Quillon offline (/O) with ssh set up for it, and the system's sshd serving on 127.0.0.1.
+struct SshCall {
+  explicit SshCall(bool askHostKey);
+  SshSetup ssh;
+  TmuxSession s;
+  InetdPeer sshd;
+  std::string Address() const { return ssh.Address(sshd.port()); }
+};
+
+// In a running program at its terminal screen: the menu bar (F10), Options, then the item
+// shown as `item` by its key, until the dialog shows `open`. False when a step does not show.
+bool OpenOptionsDialog(TmuxSession& s, const std::string& item, const std::string& key,
+                       const std::string& open);
+
+// Runs the program outside tmux with words after it, as from a shell (QUILLON_HOME the home,
+// no sound, nothing on its input): what it wrote, then "exit=N".
+std::string RunQuillon(const std::string& home, const std::string& words);
 
 // Occurrences of text in s.
 int Count(const std::string& s, const std::string& text);

@@ -62,14 +62,7 @@ SessionOptions PtyBoard(const Tree& t) {
 // Starts the telnet board; its port once it has written it.
 int StartTelnetBoard(const Tree& t) {
   const std::string portFile = t.root + "board.port";
-  const std::string cmd = Board() + " --tcp " + portFile + " " + t.root + "board &";
-  if (std::system(cmd.c_str()) != 0) return 0;
-  int port = 0;
-  TmuxSession::WaitUntil([&] {
-    std::ifstream f(portFile);
-    return static_cast<bool>(f >> port) && port > 0;
-  });
-  return port;
+  return StartServer(Board() + " --tcp " + portFile + " " + t.root + "board", portFile);
 }
 
 // The board sends two files; the start string starts rz; both arrive whole, the log has

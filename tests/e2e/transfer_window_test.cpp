@@ -243,15 +243,11 @@ TEST(TransferWindow, DemoBoardDownloadsAndUploadsAreByteIdentical) {
   const std::string sent = AllBytes(300000);
   std::ofstream(up + "upload.bin", std::ios::binary) << sent;
   const std::string portFile = root.File("board.port");
-  const std::string cmd = std::string(QUILLON_BUILD_DIR) + "/quillon-board --listen 0 --calls 1 " +
-                          "--timeout 120 --port-file " + portFile + " --scratch " + scratch +
-                          " >/dev/null &";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  int port = 0;
-  ASSERT_TRUE(TmuxSession::WaitUntil([&] {
-    std::ifstream f(portFile);
-    return static_cast<bool>(f >> port) && port > 0;
-  }));
+  const int port = StartServer(
+      std::string(QUILLON_BUILD_DIR) + "/quillon-board --listen 0 --calls 1 " +
+          "--timeout 120 --port-file " + portFile + " --scratch " + scratch + " >/dev/null",
+      portFile);
+  ASSERT_GT(port, 0);
   SessionOptions o;
   o.cwd = root.dir();
   TmuxSession s(o);
@@ -387,12 +383,7 @@ TEST(TransferWindow, DemoTourLeavesTheStartDirectoryAlone) {
   EXPECT_TRUE(fs::exists(s.home() + "download/" + board::kTextFileName));
   EXPECT_EQ(GitStatus(scratch), before);
 
-  s.Key("F10");
-  ASSERT_TRUE(s.WaitFor("Options")) << s.Screen();
-  s.Type("o");
-  ASSERT_TRUE(s.WaitFor("Paths and files")) << s.Screen();
-  s.Type("p");
-  ASSERT_TRUE(s.WaitFor("(Paths and files)")) << s.Screen();
+  ASSERT_TRUE(OpenOptionsDialog(s, "Paths and files", "p", "(Paths and files)")) << s.Screen();
   EXPECT_NE(s.Screen().find("Download dir.: " + s.home() + kDownloadFolder), std::string::npos)
       << s.Screen();
   EXPECT_NE(s.Screen().find("Upload dir.  : " + s.home() + kUploadFolder), std::string::npos)

@@ -4,12 +4,8 @@
 // cell by cell) as in a reference terminal, tmux itself with TERM=ansi at the same size. Bash's
 // line editing and the sequences a shell user prints work too.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,27 +14,10 @@
 #include "screen_cells.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
+#include "unix_host_harness.h"
 
 namespace quillon::e2e {
 namespace {
-
-constexpr int kRows = 24;  // the emulation area; Quillon's 25th row is its status line
-
-std::string WriteScript(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-// Screen rows that are exactly `line`.
-int Rows(const std::string& screen, const std::string& line) {
-  std::istringstream in(screen);
-  int n = 0;
-  for (std::string row; std::getline(in, row);) n += row == line;
-  return n;
-}
-
-enum class Transport { Ssh, Telnet };
 
 // A call: how, and in which of the emulations that draw ANSI (its key in the terminal-type
 // menu and its name in the status line).
@@ -49,79 +28,20 @@ struct Call {
   const char* label;
 };
 
-// The host's side: a home with the files the programs open and the shell every call
-// and the reference terminal run (bash without start-up files, prompt "$ ", C locale).
-struct Host {
-  TempDir tmp{"unixhost"};
-  std::string dir = tmp.path.parent_path().string();
-  std::string home = dir + "/home";
-  std::string shell;
-
-  Host() {
-    mkdir(home.c_str(), 0755);
-    std::ofstream numbers(home + "/numbers.txt");
-    for (int i = 1; i <= 200; ++i) numbers << (i < 10 ? "00" : i < 100 ? "0" : "") << i << "\n";
-    std::ofstream code(home + "/prog.c");
-    for (int i = 1; i <= 60; ++i)
-      code << "/* part " << i << " */\nint f" << i << "(int x) {\n  return x + " << i
-           << "; // \"sum\"\n}\n";
-    shell = WriteScript(dir + "/shell.sh",
-                        "export HOME=" + home +
-                            " LANG=C LC_ALL=C PS1='$ ' PATH=/usr/local/bin:/usr/bin:/bin\n"
-                            "unset PROMPT_COMMAND MAIL\ncd \"$HOME\"\n"
-                            "exec bash --norc --noprofile -i\n");
-  }
-};
-
-bool HaveTools() {
-  for (const char* p : {"/usr/sbin/sshd", "/usr/sbin/telnetd", "/usr/bin/vim", "/usr/bin/less",
-                        "/usr/bin/nano", "/usr/bin/top", "/bin/bash"})
-    if (access(p, X_OK) != 0) return false;
-  return std::system("command -v ssh-keygen >/dev/null") == 0;
-}
-
-class UnixHost : public ::testing::TestWithParam<Call> {
+class UnixHost : public ::testing::TestWithParam<Call>, protected UnixHostCall {
  protected:
   void SetUp() override {
-    if (!HaveTools())
+    if (!HaveHostTools({"/usr/bin/vim", "/usr/bin/less", "/usr/bin/nano", "/usr/bin/top"}))
       GTEST_SKIP() << "needs openssh-server, inetutils-telnetd, vim, less, nano, procps "
                       "(scripts/install-deps)";
     SessionOptions o;
     o.args = {"/O"};
     o.home = UnixKeys();
-    if (GetParam().transport == Transport::Ssh)
-      o.env["PATH"] = SshSetUp() + ":" + std::getenv("PATH");
-    quillon_ = std::make_unique<TmuxSession>(o);
-    TmuxSession& q = *quillon_;
-    if (GetParam().transport == Transport::Ssh) {
-      peer_ = std::make_unique<InetdPeer>(
-          q.home(),
-          std::vector<std::string>{"/usr/sbin/sshd", "-i", "-f", host_.dir + "/sshd_config"});
-    } else {
-      peer_ = std::make_unique<InetdPeer>(
-          q.home(), std::vector<std::string>{"/usr/sbin/telnetd", "-h", "-E", host_.shell});
-    }
-    ASSERT_GT(peer_->port(), 0);
-    ASSERT_TRUE(q.PastGreeting()) << q.Screen();
-    q.Key("M-t");
-    ASSERT_TRUE(q.WaitFor("Terminaltypes")) << q.Screen();
-    q.Key(GetParam().typeKey);
-    ASSERT_TRUE(q.WaitFor(GetParam().typeName)) << q.Screen();
-    const std::string port = std::to_string(peer_->port());
-    const passwd* me = getpwuid(getuid());
-    ASSERT_NE(me, nullptr);
-    q.Type(GetParam().transport == Transport::Ssh
-               ? std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + port + "\r"
-               : "ATDT 127.0.0.1:" + port + "\r");
-    ASSERT_TRUE(q.WaitFor("CONNECT")) << q.Screen();
-    ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), "$") >= 1; }, 20000)) << q.Screen();
-
-    SessionOptions r;
-    r.program = {"env", "TERM=ansi", host_.shell};
-    r.rows = kRows;
-    reference_ = std::make_unique<TmuxSession>(r);
-    ASSERT_TRUE(reference_->WaitUntil([&] { return Rows(reference_->Screen(), "$") >= 1; }))
-        << reference_->Screen();
+    const Call& call = GetParam();
+    Dial(call.transport, "ansi", o, [&](TmuxSession& q) {
+      q.Key(call.typeKey);
+      ASSERT_TRUE(q.WaitFor(call.typeName)) << q.Screen();
+    });
   }
 
   // A home whose key file sends what bash takes for End (ESC [F) instead of the boards'
@@ -133,38 +53,6 @@ class UnixHost : public ::testing::TestWithParam<Call> {
     if (end != std::string::npos) keys.replace(end, 12, "END     ^[[F");
     std::ofstream(homeDir_.dir() + "QUILLON.KEY", std::ios::binary) << keys;
     return homeDir_.dir();
-  }
-
-  // sshd on the loopback with a key made here, running the host's shell; ssh through a
-  // wrapper that uses them. Returns the wrapper's directory.
-  std::string SshSetUp() {
-    const std::string& d = host_.dir;
-    if (geteuid() == 0) mkdir("/run/sshd", 0755);
-    EXPECT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host && ssh-keygen -q -t " +
-                           "ed25519 -N '' -f " + d + "/id && cp " + d + "/id.pub " + d +
-                           "/authorized_keys")
-                              .c_str()),
-              0);
-    std::ofstream(d + "/sshd_config")
-        << "HostKey " << d << "/host\nAuthorizedKeysFile " << d << "/authorized_keys\n"
-        << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
-        << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
-        << "PrintMotd no\nPrintLastLog no\nForceCommand " << host_.shell << "\n";
-    std::ofstream(d + "/ssh_config") << "IdentityFile " << d << "/id\nStrictHostKeyChecking no\n"
-                                     << "UserKnownHostsFile /dev/null\nLogLevel ERROR\n";
-    mkdir((d + "/bin").c_str(), 0755);
-    WriteScript(d + "/bin/ssh", "exec /usr/bin/ssh -F " + d + "/ssh_config \"$@\"\n");
-    return d + "/bin";
-  }
-
-  // The same text typed in both terminals (one write each).
-  void Type(const std::string& text) {
-    quillon_->Type(text);
-    reference_->Type(text);
-  }
-  void Key(const std::string& name) {
-    quillon_->Key(name);
-    reference_->Key(name);
   }
 
   // Waits until the reference shows `marker` and Quillon's emulation area agrees with it
@@ -208,11 +96,7 @@ class UnixHost : public ::testing::TestWithParam<Call> {
     ExpectSameScreen("the shell after clear", "$");
   }
 
-  Host host_;
   TempDir homeDir_{"e2e"};
-  std::unique_ptr<TmuxSession> quillon_;
-  std::unique_ptr<TmuxSession> reference_;
-  std::unique_ptr<InetdPeer> peer_;
 };
 
 TEST_P(UnixHost, ShellUsersSequencesAndLineEditing) {

@@ -4,9 +4,6 @@
 // cell) as in a reference terminal, tmux itself running the same shell with TERM=vt100
 // at the same size.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -18,25 +15,10 @@
 #include "screen_cells.h"
 #include "temp_dir.h"
 #include "tmux_harness.h"
+#include "unix_host_harness.h"
 
 namespace quillon::e2e {
 namespace {
-
-constexpr int kRows = 24;  // the emulation area; Quillon's 25th row is its status line
-
-std::string WriteScript(const std::string& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-// Screen rows that are exactly `line`.
-int CountRows(const std::string& screen, const std::string& line) {
-  std::istringstream in(screen);
-  int n = 0;
-  for (std::string row; std::getline(in, row);) n += row == line;
-  return n;
-}
 
 // The last kRows rows of a pane's text (Screen() has the pane's history before them).
 std::string Visible(TmuxSession& t) {
@@ -108,114 +90,26 @@ CellRows AsVt100Shows(CellRows rows) {
   return rows;
 }
 
-enum class Transport { Ssh, Telnet };
-
-// The host's side: a home with the files the programs open and the shell every call and
-// the reference terminal run (bash without start-up files, prompt "$ ", C locale). The
-// shell notes the TERM it was given.
-struct Host {
-  TempDir tmp{"unixhost"};
-  std::string dir = tmp.path.parent_path().string();
-  std::string home = dir + "/home";
-  std::string shell;
-
-  Host() {
-    mkdir(home.c_str(), 0755);
-    std::ofstream numbers(home + "/numbers.txt");
-    for (int i = 1; i <= 200; ++i) numbers << (i < 10 ? "00" : i < 100 ? "0" : "") << i << "\n";
-    shell = WriteScript(dir + "/shell.sh",
-                        "echo \"$TERM\" >> " + dir +
-                            "/terms\n"
-                            "export HOME=" +
-                            home +
-                            " LANG=C LC_ALL=C PS1='$ ' PATH=/usr/local/bin:/usr/bin:/bin\n"
-                            "unset PROMPT_COMMAND MAIL LESS LESSOPEN\ncd \"$HOME\"\n"
-                            "exec bash --norc --noprofile -i\n");
-  }
-};
-
-bool HaveTools() {
-  for (const char* p : {"/usr/sbin/sshd", "/usr/sbin/telnetd", "/usr/bin/vim", "/usr/bin/less",
-                        "/usr/bin/nano", "/usr/bin/top", "/usr/bin/vttest", "/bin/bash"})
-    if (access(p, X_OK) != 0) return false;
-  return std::system("command -v ssh-keygen >/dev/null") == 0;
-}
-
-class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
+class UnixHostVt100 : public ::testing::TestWithParam<Transport>, protected UnixHostCall {
  protected:
   void SetUp() override {
-    if (!HaveTools())
+    if (!HaveHostTools(
+            {"/usr/bin/vim", "/usr/bin/less", "/usr/bin/nano", "/usr/bin/top", "/usr/bin/vttest"}))
       GTEST_SKIP() << "needs openssh-server, inetutils-telnetd, vim, less, nano, procps, "
                       "vttest (scripts/install-deps)";
     SessionOptions o;
     o.args = {"/O"};
-    if (GetParam() == Transport::Ssh) o.env["PATH"] = SshSetUp() + ":" + std::getenv("PATH");
-    quillon_ = std::make_unique<TmuxSession>(o);
-    TmuxSession& q = *quillon_;
-    const std::vector<std::string> server =
-        GetParam() == Transport::Ssh
-            ? std::vector<std::string>{"/usr/sbin/sshd", "-i", "-f", host_.dir + "/sshd_config"}
-            : std::vector<std::string>{"/usr/sbin/telnetd", "-h", "-E", host_.shell};
-    peer_ = std::make_unique<InetdPeer>(q.home(), server);
-    ASSERT_GT(peer_->port(), 0);
-    ASSERT_TRUE(q.PastGreeting()) << q.Screen();
-    // Alt-T, the terminal types; "1" is VT100.
-    q.Key("M-t");
-    ASSERT_TRUE(q.WaitFor("Terminaltypes")) << q.Screen();
-    q.Type("1");
-    ASSERT_TRUE(q.WaitUntil([&] { return q.Screen().find("Terminaltypes") == std::string::npos; }))
-        << q.Screen();
-    ASSERT_TRUE(q.WaitFor("VT100")) << q.Screen();
-    const std::string port = std::to_string(peer_->port());
-    const passwd* me = getpwuid(getuid());
-    ASSERT_NE(me, nullptr);
-    q.Type(GetParam() == Transport::Ssh
-               ? std::string("ATDT ssh:") + me->pw_name + "@127.0.0.1:" + port + "\r"
-               : "ATDT 127.0.0.1:" + port + "\r");
-    ASSERT_TRUE(q.WaitFor("CONNECT")) << q.Screen();
-    ASSERT_TRUE(q.WaitUntil([&] { return CountRows(q.Screen(), "$") >= 1; }, 20000)) << q.Screen();
-
-    SessionOptions r;
-    r.program = {"env", "TERM=vt100", host_.shell};
-    r.rows = kRows;
-    reference_ = std::make_unique<TmuxSession>(r);
-    ASSERT_TRUE(reference_->WaitUntil([&] { return CountRows(reference_->Screen(), "$") >= 1; }))
-        << reference_->Screen();
+    // "1" on the terminal types is VT100.
+    Dial(GetParam(), "vt100", o, [](TmuxSession& q) {
+      q.Type("1");
+      ASSERT_TRUE(q.WaitUntil([&] { return q.Screen().find("Terminaltypes") == std::string::npos; }))
+          << q.Screen();
+      ASSERT_TRUE(q.WaitFor("VT100")) << q.Screen();
+    });
+    if (HasFatalFailure()) return;
     // Both start on a cleared screen.
     Type("clear\r");
     ExpectSameScreen("the shell after clear", "$");
-  }
-
-  // sshd on the loopback with a key made here, running the host's shell; ssh through a
-  // wrapper that uses them. Returns the wrapper's directory.
-  std::string SshSetUp() {
-    const std::string& d = host_.dir;
-    if (geteuid() == 0) mkdir("/run/sshd", 0755);
-    EXPECT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host && ssh-keygen -q -t " +
-                           "ed25519 -N '' -f " + d + "/id && cp " + d + "/id.pub " + d +
-                           "/authorized_keys")
-                              .c_str()),
-              0);
-    std::ofstream(d + "/sshd_config")
-        << "HostKey " << d << "/host\nAuthorizedKeysFile " << d << "/authorized_keys\n"
-        << "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\n"
-        << "StrictModes no\nPermitRootLogin yes\nPidFile none\nLogLevel ERROR\n"
-        << "PrintMotd no\nPrintLastLog no\nForceCommand " << host_.shell << "\n";
-    std::ofstream(d + "/ssh_config") << "IdentityFile " << d << "/id\nStrictHostKeyChecking no\n"
-                                     << "UserKnownHostsFile /dev/null\nLogLevel ERROR\n";
-    mkdir((d + "/bin").c_str(), 0755);
-    WriteScript(d + "/bin/ssh", "exec /usr/bin/ssh -F " + d + "/ssh_config \"$@\"\n");
-    return d + "/bin";
-  }
-
-  // The same text typed in both terminals (one write each), the same keys pressed.
-  void Type(const std::string& text) {
-    quillon_->Type(text);
-    reference_->Type(text);
-  }
-  void Key(const std::string& name) {
-    quillon_->Key(name);
-    reference_->Key(name);
   }
 
   // Waits until the reference shows `marker` on a screen drawn after the one compared
@@ -245,7 +139,7 @@ class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
   // The shell's prompt again in both (the program has ended), on a cleared screen.
   void BackToShell() {
     for (TmuxSession* t : {quillon_.get(), reference_.get()})
-      EXPECT_TRUE(t->WaitUntil([&] { return CountRows(t->Screen(), "$") >= 1; })) << t->Screen();
+      EXPECT_TRUE(t->WaitUntil([&] { return Rows(t->Screen(), "$") >= 1; })) << t->Screen();
     Type("clear\r");
     ExpectSameScreen("the shell after clear", "$");
   }
@@ -261,10 +155,6 @@ class UnixHostVt100 : public ::testing::TestWithParam<Transport> {
     return out;
   }
 
-  Host host_;
-  std::unique_ptr<TmuxSession> quillon_;
-  std::unique_ptr<TmuxSession> reference_;
-  std::unique_ptr<InetdPeer> peer_;
   std::string lastReference_;
 };
 
@@ -272,9 +162,9 @@ TEST_P(UnixHostVt100, TheHostKnowsUsAndWhatAShellUserPrints) {
   TmuxSession& q = *quillon_;
   Type("echo $TERM; tput cols; tput lines\r");
   ASSERT_TRUE(q.WaitUntil([&] {
-    return CountRows(q.Screen(), "vt100") == 1 && CountRows(q.Screen(), "24") == 1;
+    return Rows(q.Screen(), "vt100") == 1 && Rows(q.Screen(), "24") == 1;
   })) << q.Screen();
-  EXPECT_EQ(CountRows(q.Screen(), "80"), 1) << q.Screen();
+  EXPECT_EQ(Rows(q.Screen(), "80"), 1) << q.Screen();
   ExpectSameScreen("echo $TERM", "vt100");
   struct Printed {
     std::string command, shown;
@@ -289,7 +179,7 @@ TEST_P(UnixHostVt100, TheHostKnowsUsAndWhatAShellUserPrints) {
   for (const Printed& p : printed) {
     Type(p.command + "\r");
     ExpectSameScreen(p.command, p.reference.empty() ? p.shown : p.reference);
-    EXPECT_EQ(CountRows(q.Screen(), p.shown), 1) << q.Screen();
+    EXPECT_EQ(Rows(q.Screen(), p.shown), 1) << q.Screen();
   }
 }
 
@@ -305,7 +195,7 @@ TEST_P(UnixHostVt100, KeysReachTheHostAsAVt100Sends) {
   Type("\r");
   const std::string sent = "^[OP^[OQ^[OR^[OS^[[1~^[[4~^[[2~^[[3~^[[A^[[B^[[C^[[D";
   // The terminal driver echoes the line, then cat writes it.
-  ASSERT_TRUE(q.WaitUntil([&] { return CountRows(q.Screen(), sent) >= 1; })) << q.Screen();
+  ASSERT_TRUE(q.WaitUntil([&] { return Rows(q.Screen(), sent) >= 1; })) << q.Screen();
   ExpectSameScreen("what the keys sent", sent);
   Key("C-c");
   BackToShell();

@@ -3,8 +3,6 @@
 // wide character and reads what is typed (characters CP437 lacks too); the call switched
 // to CP437 with Alt-8; then the same entry set back to CP437 and dialled again.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -21,19 +19,12 @@ const char* const kPrintf =
 TEST(Utf8, AnEntrySetToUtf8OverSsh) {
   if (!SshSetup::Available())
     GTEST_SKIP() << "no sshd: install openssh-server and openssh-client (scripts/install-deps)";
-  const SshSetup ssh(false);
-  ASSERT_TRUE(ssh.ok);
-  SessionOptions o;
-  o.args = {"/O"};
-  o.env["PATH"] = ssh.path;
-  TmuxSession s(o);
-  InetdPeer sshd(s.home(), ssh.sshd);
-  ASSERT_GT(sshd.port(), 0);
-  const passwd* me = getpwuid(getuid());
-  ASSERT_NE(me, nullptr);
+  SshCall call(false);
+  ASSERT_TRUE(call.ssh.ok);
+  ASSERT_GT(call.sshd.port(), 0);
+  TmuxSession& s = call.s;
   // The entry's number is a telephone number; the alias file names the host.
-  std::ofstream(s.home() + "Quillon.alias")
-      << "555-0188 ssh:" << me->pw_name << "@127.0.0.1:" << sshd.port() << "\n";
+  std::ofstream(s.home() + "Quillon.alias") << "555-0188 " << call.Address() << "\n";
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
 
   // In the entry editor: the last field switched from one character set to the other, then

@@ -8,10 +8,9 @@ namespace quillon {
 namespace {
 
 using emutest::CheckCase;
+using emutest::kEsc;
 using emutest::ScreenCase;
 using emutest::Terminal;
-
-const std::string kEsc = "\x1b";
 
 TEST(Ansi, ScreenTable) {
   const ScreenCase cases[] = {
@@ -141,8 +140,6 @@ TEST(Ansi, ScreenTable) {
   for (const auto& c : cases) CheckCase(terminal::Ansi, c);
 }
 
-void Filled(Terminal& t) { t.FillRows(); }
-
 // What a Unix host sends an "ansi" terminal, beyond what boards send.
 TEST(Ansi, HostSequencesTable) {
   const std::string a80(80, 'a'), b80(80, 'b'), c80(80, 'c'), d80(80, 'd');
@@ -226,7 +223,7 @@ TEST(Ansi, HostSequencesTable) {
        .row = 23,
        .rowText = std::string(80, 'x')},
   };
-  for (const auto& c : cases) CheckCase(terminal::Ansi, c, Filled);
+  for (const auto& c : cases) CheckCase(terminal::Ansi, c, emutest::FillRows);
 }
 
 TEST(Ansi, CursorColumnsRowsTabsAndRepeat) {

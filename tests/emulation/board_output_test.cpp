@@ -11,10 +11,9 @@ namespace quillon {
 namespace {
 
 using emutest::CheckCase;
+using emutest::kEsc;
 using emutest::ScreenCase;
 using emutest::Terminal;
-
-const std::string kEsc = "\x1b";
 
 std::string Bytes(std::initializer_list<int> b) {
   std::string s;

@@ -16,6 +16,8 @@
 
 namespace quillon::emutest {
 
+inline const std::string kEsc = "\x1b";
+
 struct Terminal {
   FakePlatform fp;
   std::unique_ptr<Emulations> emu;
@@ -52,6 +54,9 @@ struct Terminal {
       for (int c = 0; c < 80; ++c) fp.video.Put(c, r, static_cast<std::uint8_t>('a' + r % 26), 7);
   }
 };
+
+// For a case table's screen: rows 1..24 filled as Terminal::FillRows fills them.
+inline void FillRows(Terminal& t) { t.FillRows(); }
 
 // One row of a screen table: bytes in, then the expected cursor, one row's text, the
 // text attribute and the captured text. Empty or negative fields are not checked.

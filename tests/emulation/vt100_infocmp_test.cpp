@@ -18,6 +18,7 @@
 namespace quillon {
 namespace {
 
+using emutest::kEsc;
 using emutest::Terminal;
 
 std::string Run(const std::string& cmd) {
@@ -60,8 +61,6 @@ struct Capability {
   std::function<void(Terminal&)> check;
   std::string after = {};  // fed after the capability
 };
-
-const std::string kEsc = "\x1b";
 
 std::vector<Capability> Claimed() {
   auto at = [](int x, int y) {

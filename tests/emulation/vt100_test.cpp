@@ -9,12 +9,9 @@ namespace quillon {
 namespace {
 
 using emutest::CheckCase;
+using emutest::kEsc;
 using emutest::ScreenCase;
 using emutest::Terminal;
-
-const std::string kEsc = "\x1b";
-
-void FillRows(Terminal& t) { t.FillRows(); }
 
 TEST(Vt100, ScreenTable) {
   const ScreenCase cases[] = {
@@ -328,7 +325,7 @@ TEST(Vt100, ScrollingRegion) {
        .row = 1,
        .rowText = std::string(80, 'b')},
   };
-  for (const auto& c : cases) CheckCase(terminal::Vt100, c, FillRows);
+  for (const auto& c : cases) CheckCase(terminal::Vt100, c, emutest::FillRows);
 }
 
 TEST(Vt100, SaveAndRestoreKeepAttributesAndCharacterSets) {

@@ -8,9 +8,8 @@ namespace quillon {
 namespace {
 
 using emutest::CheckCase;
+using emutest::kEsc;
 using emutest::ScreenCase;
-
-const std::string kEsc = "\x1b";
 
 TEST(Vt52, ScreenTable) {
   const ScreenCase cases[] = {
@@ -92,8 +91,7 @@ TEST(Vt52, EraseAndReverseLineFeed) {
        .rowText = std::string(80, 'a')},
       {.name = "... the status line is untouched", .input = kEsc + "I", .row = 25, .rowText = ""},
   };
-  for (const auto& c : cases)
-    CheckCase(terminal::Vt52, c, [](emutest::Terminal& t) { t.FillRows(); });
+  for (const auto& c : cases) CheckCase(terminal::Vt52, c, emutest::FillRows);
 }
 
 }  // namespace
