@@ -430,7 +430,10 @@ void Quillon::RunByteAction() {
 bool Quillon::ReceiveStep() {
   bool action = false;
   const bool received = ReceiveBurst(action);
-  if (action) RunByteAction();
+  if (action) {
+    RunByteAction();
+    TerminalCursor();
+  }
   return received;
 }
 
@@ -565,7 +568,15 @@ bool Quillon::KeyboardStep() {
     DoorwayKey();
   else
     NormalKey();
+  TerminalCursor();
   return true;
+}
+
+void Quillon::TerminalCursor() {
+  // Windows and dialogs leave the cursor as they like it; the terminal area shows it as
+  // the host last asked.
+  const CursorShape shape = emu_.TerminalCursorHidden() ? CursorShape::Hidden : CursorShape::Normal;
+  if (p_.video.Shape() != shape) p_.video.SetShape(shape);
 }
 
 bool Quillon::Turn() {

@@ -139,6 +139,8 @@ class Quillon {
   // consumed there; otherwise it was taken already and goes through whole.
   bool ReceiveUtf8(std::span<const std::uint8_t> block, bool fromLine, bool& action);
   void RunByteAction();
+  // The terminal area's cursor shown or hidden as its emulation has it.
+  void TerminalCursor();
   void StatusTick();
   // The host terminal grew or shrank past 50 rows: the screen takes the lines that fit.
   void FitScreenToHost();

@@ -17,6 +17,8 @@ namespace quillon {
 
 class AnsiEmulation {
  public:
+  // The host asked for the cursor to be hidden (ESC [?25l).
+  bool CursorHidden() const { return cursorHidden_; }
   AnsiEmulation(Platform& p, MusicPlayer& music, RemoteSound& sound);
 
   // Everything to its initial state; rereads the area size; resets the music player.

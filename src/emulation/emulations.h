@@ -60,6 +60,13 @@ class Emulations {
   void SetRemoteBell(bool enabled);
   TerminalType current() const { return current_; }
   const char* CurrentName() const { return TerminalInfo(current_).name; }
+  // The cursor of the terminal area is hidden: the current emulation speaks ANSI and the
+  // host hid it.
+  bool TerminalCursorHidden() const {
+    return (current_ == terminal::Ansi || current_ == terminal::AnsiBbs ||
+            current_ == terminal::Avatar) &&
+           ansi_.CursorHidden();
+  }
 
   // The hooks.
   void EmuPutChar(std::uint8_t b) {

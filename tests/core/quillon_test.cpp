@@ -659,4 +659,24 @@ TEST(MainLoop, CaptureIsTheSameAsAByteAtATime) {
 }
 
 }  // namespace
+// A cursor the host hid stays hidden after a window of the program has come and gone (the
+// chat ends with the cursor shown), and shows again in an emulation that cannot hide it.
+TEST(MainLoop, TheHostsHiddenCursorOutlastsTheProgramsWindows) {
+  Loop l;
+  std::ofstream(l.dir.dir() + "QUILLON.KEY") << "F10 @@\r\nF2 &402\r\n";
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.fossil.carrier = true;
+  l.fake.fossil.Say("\x1b[?25l");
+  l.Drain();
+  ASSERT_EQ(l.fake.video.Shape(), CursorShape::Hidden);
+  l.fake.keyboard.Extended(60);  // F2: the chat, left with Esc
+  l.fake.keyboard.Type(key::Esc);
+  l.Drain();
+  EXPECT_EQ(l.fake.video.Shape(), CursorShape::Hidden);
+  l.q.emulations().SelectEmulation(terminal::Vt100);
+  l.fake.keyboard.Type('x');
+  l.Drain();
+  EXPECT_EQ(l.fake.video.Shape(), CursorShape::Normal);
+}
+
 }  // namespace quillon
