@@ -136,6 +136,8 @@ void DriverProgress::NewFile(std::string_view name) {
 void DriverProgress::FinishFile() {
   if (finished_) return;
   finished_ = true;
+  // A file sent whole before any figure with a total (a small one) came to what it moved.
+  if (total_ < 0 && done_ >= 0) total_ = done_;
   ++filesDone_;
   files_.push_back({name_, done_ < 0 ? 0 : done_});
   if (files_.size() > kFilesKept) files_.erase(files_.begin());

@@ -52,6 +52,16 @@ TEST(DriverProgress, RecordedTransfersGiveTheirFilesAndFigures) {
   }
 }
 
+// A small file goes in one figure without its total: once done, its total is what it came
+// to, so the bar is full.
+TEST(DriverProgress, AFileDoneInOneFigureHasItsTotal) {
+  DriverProgress g;
+  g.Feed("Sending: lines.txt\r\n\rBytes Sent:    800   BPS:117183                \r\n");
+  ASSERT_EQ(g.files().size(), 1u);
+  EXPECT_EQ(g.done(), 800);
+  EXPECT_EQ(g.total(), 800);
+}
+
 TEST(DriverProgress, FiguresMidTransfer) {
   DriverProgress g;
   EXPECT_FALSE(g.begun());
