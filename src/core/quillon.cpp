@@ -310,6 +310,12 @@ void Quillon::CarrierStep() {
   }
   if (session_.carrier) {
     commands_.LogCallEnd();
+    // A call's character set ends with it: the modem and the next call typed at it speak
+    // CP437.
+    if (session_.utf8) {
+      session_.utf8 = false;
+      TellLineAboutTerminal();
+    }
   } else {
     p_.console.ClrScr();
     session_.onlineStart = SecondsSinceMidnight(p_.clock);

@@ -679,4 +679,23 @@ TEST(MainLoop, TheHostsHiddenCursorOutlastsTheProgramsWindows) {
   EXPECT_EQ(l.fake.video.Shape(), CursorShape::Normal);
 }
 
+// The character set switched during a call lasts for that call only: once the line drops,
+// the modem is spoken to in CP437 again.
+TEST(Utf8Call, EndsWithItsCall) {
+  Loop l;
+  std::ofstream(l.dir.dir() + "QUILLON.KEY") << "F10 @@\r\nALT8 &407\r\n";
+  ASSERT_EQ(l.Start(), -1);
+  l.fake.fossil.carrier = true;
+  l.fake.keyboard.Extended(0x7F);  // Alt-8
+  l.Drain();
+  ASSERT_TRUE(l.q.session().utf8);
+  l.fake.fossil.carrier = false;
+  l.Drain();
+  EXPECT_FALSE(l.q.session().utf8);
+  EXPECT_FALSE(l.fake.fossil.utf8);
+  l.fake.keyboard.Type("\x82");
+  l.Drain();
+  EXPECT_EQ(l.fake.fossil.TakeSent(), "\x82");
+}
+
 }  // namespace quillon
