@@ -310,18 +310,18 @@ void Quillon::CarrierStep() {
   }
   if (session_.carrier) {
     commands_.LogCallEnd();
-    // A call's character set ends with it: the modem and the next call typed at it speak
-    // CP437.
-    if (session_.utf8) {
-      session_.utf8 = false;
-      TellLineAboutTerminal();
-    }
   } else {
     p_.console.ClrScr();
     session_.onlineStart = SecondsSinceMidnight(p_.clock);
     // A call typed at the modem is nobody's entry: its login takes the default record
     // without a password, and the status line names no board.
     if (!dialer_.callMade) currentEntry_ = PhonebookEntry{};
+  }
+  // A call's character set ends with the call, and a call typed at the modem starts in
+  // CP437, as the modem speaks it.
+  if (session_.utf8 && (session_.carrier || !dialer_.callMade)) {
+    session_.utf8 = false;
+    TellLineAboutTerminal();
   }
   dialer_.callMade = false;
   session_.carrier = p_.fossil.Carrier(session_.port);

@@ -59,6 +59,7 @@ TEST(MainLoop, ReceivedBytesAppearAndTypedKeysGoOut) {
     Loop l;
     ASSERT_EQ(l.Start(), -1);
     l.q.session().utf8 = c.utf8;
+    l.q.dialer().callMade = true;  // a call dialled in its entry's character set
     l.fake.fossil.carrier = true;
     l.fake.fossil.Say(c.said);
     l.fake.keyboard.Type("hi\r");
@@ -144,6 +145,7 @@ TEST(MainLoop, ATextKeyGoesOutAsUtf8OnlyOnAUtf8Call) {
     Loop l;
     ASSERT_EQ(l.Start(), -1);
     l.q.session().utf8 = c.utf8;
+    l.q.dialer().callMade = true;  // a call dialled in its entry's character set
     l.fake.fossil.carrier = true;
     if (c.doorway) l.fake.keyboard.PushWord(0x8300);
     l.fake.keyboard.PushWord(0x1E61);
@@ -168,6 +170,7 @@ TEST(MainLoop, AProtocolStartStringStartsTheDownloadWithTheRestUnread) {
       unread = l.fake.fossil.Unread();
     };
     l.q.session().utf8 = utf8;
+    l.q.dialer().callMade = true;  // a call dialled in its entry's character set
     l.fake.fossil.carrier = true;
     l.fake.fossil.Say(
         "\xC3\xA9 rz\r**\x18"
@@ -696,6 +699,12 @@ TEST(Utf8Call, EndsWithItsCall) {
   l.fake.keyboard.Type("\x82");
   l.Drain();
   EXPECT_EQ(l.fake.fossil.TakeSent(), "\x82");
+  // An entry's UTF-8 left over from a dial that brought no call: a call typed at the modem
+  // afterwards is CP437.
+  l.q.session().utf8 = true;
+  l.fake.fossil.carrier = true;
+  l.Drain();
+  EXPECT_FALSE(l.q.session().utf8);
 }
 
 }  // namespace quillon
