@@ -27,8 +27,6 @@ namespace {
 constexpr std::uint8_t kNormalFg[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kBrightFg[8] = {8, 12, 10, 14, 9, 13, 11, 15};
 constexpr std::uint8_t kBackground[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-// PC colour to ANSI colour number (the maps above, backwards), bright bit dropped.
-constexpr std::uint8_t kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Rgb {
   int r, g, b;
@@ -408,14 +406,16 @@ void AnsiEmulation::SetBackground(std::uint8_t c) {
   console_.SetTextAttr(static_cast<std::uint8_t>((console_.TextAttr() & 0x8F) | (c << 4)));
 }
 
+std::uint8_t AnsiEmulation::IndexForeground() const {
+  return bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_];
+}
+
 void AnsiEmulation::ReplaceForeground(std::uint8_t c) {
   console_.SetTextAttr(static_cast<std::uint8_t>((console_.TextAttr() & 0xF0) | c));
 }
 
 std::uint8_t AnsiEmulation::Rendition() const {
-  const std::uint8_t fg = underline_ ? (bold_ ? 9 : 1)
-                          : bold_    ? kBrightFg[fgIndex_]
-                                     : kNormalFg[fgIndex_];
+  const std::uint8_t fg = underline_ ? (bold_ ? 9 : 1) : IndexForeground();
   // Reverse is light grey behind; another background came after it.
   const int bg = (console_.TextAttr() >> 4 & 7) != 7 ? console_.TextAttr() >> 4 & 7 : reversedBg_;
   return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | bg << 4 | fg);
@@ -438,7 +438,7 @@ int AnsiEmulation::ExtendedColour(const std::uint8_t* values, int i, int count) 
   if (background) {
     SetBackground(pc);
   } else {
-    fgIndex_ = kAnsiOf[pc & 7];
+    fgIndex_ = kNormalFg[pc & 7];  // the map is its own inverse: PC colour to ANSI number
     ReplaceForeground(pc);
   }
   return used;
@@ -550,7 +550,7 @@ void AnsiEmulation::SelectGraphicRendition(int, int) {
       case 36:
       case 37:
         fgIndex_ = n - 30;
-        SetForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
+        SetForeground(IndexForeground());
         if (blink_) console_.SetTextAttr(console_.TextAttr() | 0x80);
         break;
       case 40:
@@ -574,7 +574,7 @@ void AnsiEmulation::SelectGraphicRendition(int, int) {
       case 24:
         if (!underline_) break;
         underline_ = false;
-        ReplaceForeground(bold_ ? kBrightFg[fgIndex_] : kNormalFg[fgIndex_]);
+        ReplaceForeground(IndexForeground());
         break;
       case 25:
         blink_ = false;

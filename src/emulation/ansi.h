@@ -117,6 +117,8 @@ class AnsiEmulation {
   void SetBackground(std::uint8_t c);
   // The foreground colour alone, blink kept.
   void ReplaceForeground(std::uint8_t c);
+  // The PC colour of the foreground index, bright when bold.
+  std::uint8_t IndexForeground() const;
   // The attribute the rendition flags and the foreground index give (after SGR 27).
   std::uint8_t Rendition() const;
   // 38 or 48 with "5;n" or "2;r;g;b" at values[i]: the nearest of the PC colours; how

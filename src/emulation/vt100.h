@@ -92,7 +92,6 @@ class Vt100Emulation {
   void ReverseIndex();
   void Identify();
   void ResetToInitialState();
-  void Ignored() {}
 
   // Control sequences, by final byte.
   void CursorUp();                // A

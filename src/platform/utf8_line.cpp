@@ -179,12 +179,6 @@ bool ActedOn(std::uint8_t b) {
   }
 }
 
-char32_t Value(const std::uint8_t* seq, int count) {
-  char32_t v = seq[0] & (0x7F >> count);
-  for (int i = 1; i < count; ++i) v = (v << 6) | (seq[i] & 0x3F);
-  return v;
-}
-
 }  // namespace
 
 int CharColumns(char32_t c) {
@@ -246,7 +240,12 @@ std::span<const LineChar> Utf8LineDecoder::Decode(std::span<const std::uint8_t> 
       ++i;
       pending_[pendingCount_++] = b;
       if (pendingCount_ == SequenceLength(pending_[0])) {
-        Emit(end, Value(pending_, pendingCount_), pending_, pendingCount_);
+        // Whole and valid by now, as Continues checked each byte.
+        char32_t c = 0;
+        const std::string_view whole(reinterpret_cast<const char*>(pending_),
+                                     static_cast<std::size_t>(pendingCount_));
+        DecodeUtf8(whole, c);
+        Emit(end, c, pending_, pendingCount_);
         pendingCount_ = 0;
       }
     } else {

@@ -180,11 +180,19 @@ TEST(AnsiTerminfo, EveryStringCapabilityHolds) {
     t.Feed(c.before);
     t.Feed(sent);
     t.Feed(c.then);
-    if (c.x >= 0) EXPECT_EQ(t.X(), c.x);
-    if (c.y >= 0) EXPECT_EQ(t.Y(), c.y);
+    if (c.x >= 0) {
+      EXPECT_EQ(t.X(), c.x);
+    }
+    if (c.y >= 0) {
+      EXPECT_EQ(t.Y(), c.y);
+    }
     for (const auto& [row, text] : c.rows) EXPECT_EQ(t.fp.video.RowText(row - 1), text) << row;
-    if (c.attr >= 0) EXPECT_EQ(t.Attr(), c.attr);
-    if (std::string(c.cap) == "bel") EXPECT_FALSE(t.fp.speaker.events.empty());
+    if (c.attr >= 0) {
+      EXPECT_EQ(t.Attr(), c.attr);
+    }
+    if (std::string(c.cap) == "bel") {
+      EXPECT_FALSE(t.fp.speaker.events.empty());
+    }
   }
 
   // The report that u7 asks for has the form u6 describes (row 5, column 10; its bare %d

@@ -18,6 +18,9 @@ namespace quillon::emutest {
 
 inline const std::string kEsc = "\x1b";
 
+// The key word of an extended key (character code 0) with this scan code.
+inline std::uint16_t Ext(std::uint8_t scan) { return static_cast<std::uint16_t>(scan << 8); }
+
 struct Terminal {
   FakePlatform fp;
   std::unique_ptr<Emulations> emu;

@@ -18,6 +18,7 @@
 namespace quillon {
 namespace {
 
+using emutest::Ext;
 using emutest::kEsc;
 using emutest::Terminal;
 
@@ -50,9 +51,6 @@ std::string Tput(const std::string& cap, const std::vector<int>& params = {}) {
   for (int p : params) cmd += " " + std::to_string(p);
   return Run(cmd + " 2>/dev/null");
 }
-
-// Keys of the vt100 description as the PC keys that send them.
-std::uint16_t Ext(std::uint8_t scan) { return static_cast<std::uint16_t>(scan << 8); }
 
 struct Capability {
   const char* name;

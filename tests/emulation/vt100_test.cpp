@@ -9,6 +9,7 @@ namespace quillon {
 namespace {
 
 using emutest::CheckCase;
+using emutest::Ext;
 using emutest::kEsc;
 using emutest::ScreenCase;
 using emutest::Terminal;
@@ -368,8 +369,6 @@ TEST(Vt100, TabStopsSurviveSequencesAndResetRestoresThem) {
   for (int c = 8; c <= 128; c += 8) EXPECT_TRUE(t.emu->vt100().TabStop(c)) << c;
   EXPECT_FALSE(t.emu->vt100().TabStop(9));
 }
-
-std::uint16_t Ext(std::uint8_t scan) { return static_cast<std::uint16_t>(scan << 8); }
 
 TEST(Vt100, Keys) {
   struct KeyCase {
