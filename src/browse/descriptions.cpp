@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -51,14 +50,12 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool IsControl(char c) { return static_cast<std::uint8_t>(c) < 32 || c == 127; }
-
 // A listed name may only stand for a file of the list's own directory, and holds no
 // control character (a NUL would cut the name short when it is looked up).
 bool SafeListedName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos &&
          name.find('\\') == std::string::npos && name.find("..") == std::string::npos &&
-         std::none_of(name.begin(), name.end(), IsControl);
+         std::none_of(name.begin(), name.end(), IsControlChar);
 }
 
 std::string Upper(std::string s) {
@@ -157,7 +154,7 @@ int ImportDescriptions(const Dos& dos, Idle& idle, const std::string& dir,
     // What follows a code 4 is never shown from a description file; the rest of the
     // control characters would reach whoever reads the file on a terminal.
     description.resize(std::min(description.find('\x04'), description.size()));
-    std::replace_if(description.begin(), description.end(), IsControl, ' ');
+    std::replace_if(description.begin(), description.end(), IsControlChar, ' ');
     description = CleanDescription(description);
     if (description.size() > kDescriptionMax) description.resize(kDescriptionMax);
     const std::string shown = upper.find(' ') == std::string::npos ? upper : '"' + upper + '"';

@@ -22,8 +22,7 @@ constexpr char kControlName[] = "This name holds control characters and cannot b
 // A path with a control character cannot go into the list file, whose lines it would
 // split, nor to a driver.
 bool HasControlCharacter(const std::string& path) {
-  return std::any_of(path.begin(), path.end(),
-                     [](char c) { return static_cast<std::uint8_t>(c) < 32 || c == 127; });
+  return std::any_of(path.begin(), path.end(), IsControlChar);
 }
 
 std::string SortKey(const DirEntry& e) {

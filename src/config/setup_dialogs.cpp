@@ -161,7 +161,6 @@ template <std::size_t N>
 bool SetupDialogs::Text(int row, DialogState& d, std::string_view label, int width,
                         PString<N>& value, int maxLength) {
   std::string v = value.str();
-  textOnEntry_ = v;
   if (!fields_.FieldSelect(kLabelX, row, d, label, v, width)) return false;
   fields_.FieldEdit(kLabelX, row, d, label, width, maxLength, v);
   if (v != value.str()) value = v;
@@ -193,8 +192,10 @@ void SetupDialogs::ProgramCheck(int row, DialogState& d, int index, std::string_
 }
 
 template <std::size_t N>
-void SetupDialogs::DirCheck(int row, DialogState& d, int index, std::string_view label,
+void SetupDialogs::DirField(int row, DialogState& d, int index, std::string_view label,
                             PString<N>& value, std::string_view message) {
+  const std::string before = value.str();
+  if (!Text(row, d, label, kPathWidth, value)) return;
   std::string dir = value.str();
   // A leading "~/" is the home directory, as in a shell.
   if (dir == "~" || dir.rfind("~/", 0) == 0) {
@@ -203,7 +204,7 @@ void SetupDialogs::DirCheck(int row, DialogState& d, int index, std::string_view
   }
   NormaliseDir(dos(), dir, N);
   const bool found = DirExists(dos(), dir);
-  value = found ? dir : textOnEntry_;  // a path that was refused is not stored
+  value = found ? dir : before;  // a path that was refused is not stored
   if (!found) {
     ErrorBox(wm_, message);
     d.Current = index;
@@ -239,12 +240,10 @@ void SetupDialogs::PathsAndFiles() {
   Dialog(1, 9, 78, 7, "(Paths and files)", kStatus, 4, [&](DialogState& d) {
     switch (d.Current) {
       case 0:
-        if (Text(2, d, kDownload, kPathWidth, r.DownloadDir))
-          DirCheck(2, d, 0, kDownload, r.DownloadDir, "Can't find the Download dir path!");
+        DirField(2, d, 0, kDownload, r.DownloadDir, "Can't find the Download dir path!");
         break;
       case 1:
-        if (Text(3, d, kUpload, kPathWidth, r.UploadDir))
-          DirCheck(3, d, 1, kUpload, r.UploadDir, "Can't find the Upload dir path!");
+        DirField(3, d, 1, kUpload, r.UploadDir, "Can't find the Upload dir path!");
         break;
       case 2:
         // Kept as typed: Linux file names are case-sensitive.

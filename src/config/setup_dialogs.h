@@ -66,10 +66,10 @@ class SetupDialogs {
   template <std::size_t N>
   void ProgramCheck(int row, DialogState& d, int index, std::string_view label, int width,
                     PString<N>& value, std::string_view message, bool moveOn);
-  // After a directory field was edited: a path that is no directory is refused with the
+  // A directory text field: an edited path that is no directory is refused with the
   // message, keeps the value the field had, and the focus stays on index.
   template <std::size_t N>
-  void DirCheck(int row, DialogState& d, int index, std::string_view label, PString<N>& value,
+  void DirField(int row, DialogState& d, int index, std::string_view label, PString<N>& value,
                 std::string_view message);
   // Runs a pick menu with the dialog's frame inactive; the focus moves to the next field.
   std::uint16_t Pick(const Window& dialog, DialogState& d, PopupMenu& menu, int ox, int oy);
@@ -85,7 +85,6 @@ class SetupDialogs {
   Emulations& emulations_;
   PortMap ports_;
   const Window* window_ = nullptr;  // of the dialog being run
-  std::string textOnEntry_;         // of the last text field, before it was edited
 };
 
 }  // namespace quillon

@@ -1,27 +1,11 @@
 #include "screen/log.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "platform/file_read.h"
 #include "screen/utils.h"
 
 namespace quillon {
-
-std::string CaretControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b < 32 || b == 127) {
-      out += '^';
-      out += static_cast<char>(b ^ 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 void SessionLog::WriteLog(std::string_view text) {
   if (!LogEnabled) return;

@@ -14,10 +14,6 @@
 
 namespace quillon {
 
-// text with every control character (codes 0 to 31 and 127) in caret form: ESC is
-// "^[", CR "^M", DEL "^?". Other bytes stay as they are.
-std::string CaretControls(std::string_view text);
-
 class SessionLog {
  public:
   SessionLog(const Clock& clock, TextConsole& console, const Dos& dos)

@@ -90,6 +90,20 @@ void WipeText(std::string& s) {
   s.clear();
 }
 
+std::string CaretControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (IsControlChar(c)) {
+      out += '^';
+      out += static_cast<char>(c ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string StripTilde(std::string_view s) {
   std::string out(Cut(s, 20));
   std::erase(out, '~');

@@ -27,6 +27,14 @@ std::string FillString(char ch, int n);
 std::string StripTilde(std::string_view s);
 // Overwrites the text with zero bytes, then empties it (typed passwords).
 void WipeText(std::string& s);
+// A control character: codes 0 to 31 and 127.
+inline bool IsControlChar(char c) {
+  const auto b = static_cast<std::uint8_t>(c);
+  return b < 32 || b == 127;
+}
+// text with every control character in caret form: ESC is "^[", CR "^M", DEL "^?". Other
+// bytes stay as they are.
+std::string CaretControls(std::string_view text);
 
 // Numbers.
 std::int32_t StrToIntDef0(std::string_view s);

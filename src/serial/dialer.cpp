@@ -1,7 +1,6 @@
 #include "serial/dialer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/day_clock.h"
 #include "screen/field.h"
@@ -49,7 +48,7 @@ ConnectReport ParseConnectLine(std::string rest, const std::string& errorFreeStr
 
 std::vector<std::string> ProgramsInDialString(const std::string& dialString) {
   std::string lower = dialString;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  LowerCase(lower);
   std::vector<std::string> commands;
   for (auto at = lower.find("exec:"); at != std::string::npos; at = lower.find("exec:", at + 5)) {
     std::string command = dialString.substr(at + 5);

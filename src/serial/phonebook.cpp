@@ -75,7 +75,6 @@ PhonebookEntry DemoBoardEntry(const ConfigRecord& config) {
 }
 
 std::string NewAliasKey(const std::string& name, const AliasTable& aliases) {
-  constexpr std::size_t kNumberMax = PString<20>::kCapacity;
   std::string slug;
   for (char c : name)
     if (std::isalnum(static_cast<unsigned char>(c)))
@@ -378,7 +377,7 @@ bool Phonebook::PhonebookScreen(PhonebookEntry& entry) {
 
 std::string Phonebook::ShownNumber(const PhonebookEntry& e) const {
   const std::string address = aliases_.Lookup(e.Number.str());
-  return address.size() > PString<20>::kCapacity ? address : e.Number.str();
+  return address.size() > kNumberMax ? address : e.Number.str();
 }
 
 void Phonebook::Find() {
@@ -394,9 +393,10 @@ void Phonebook::Find() {
   for (int step = 1; step <= kPhonebookEntries; ++step) {
     const int i = (cursor + step) % kPhonebookEntries;
     const PhonebookEntry& e = image.entries[i];
+    if (!e.Used()) continue;
     std::string where = e.Name.str() + '\n' + e.Number.str() + '\n' + ShownNumber(e);
     UpperCase(where);
-    if (e.Used() && where.find(text) != std::string::npos) {
+    if (where.find(text) != std::string::npos) {
       cursor = static_cast<std::uint16_t>(i);
       MoveCursor(0);
       return;
@@ -406,7 +406,7 @@ void Phonebook::Find() {
 }
 
 void Phonebook::SetNumber(PhonebookEntry& e, const std::string& number) {
-  if (number.size() <= PString<20>::kCapacity) {
+  if (number.size() <= kNumberMax) {
     e.Number = PString<20>{};
     e.Number = number;
     return;

@@ -39,6 +39,8 @@ struct PhonebookEntry {
 };
 
 inline constexpr int kPhonebookEntries = 256;
+// The most characters a number holds; a longer address is dialled through an alias.
+inline constexpr std::size_t kNumberMax = decltype(PhonebookEntry::Number)::kCapacity;
 
 struct PhonebookHeader {
   Bool8 Locked;          // a password is set

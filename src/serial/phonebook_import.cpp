@@ -19,7 +19,6 @@ namespace quillon {
 namespace {
 
 constexpr std::size_t kListLimit = 4 << 20;
-constexpr std::size_t kNumberMax = 20;
 
 struct Board {
   std::string name, address, port, type, user, password, comment;
@@ -137,10 +136,6 @@ std::string NumberFor(Board b, std::string& why) {
 // UTF-8 are written as "M-" and the caret form of their lower seven bits, as cat -v does.
 std::string Shown(std::string_view text) {
   std::string out;
-  auto caret = [&out](unsigned c) {
-    out += '^';
-    out += static_cast<char>(c == 0x7F ? '?' : c + 64);
-  };
   while (!text.empty()) {
     char32_t c = 0;
     const int n = DecodeUtf8(text, c);
@@ -155,10 +150,8 @@ std::string Shown(std::string_view text) {
       out += "M-";
       b &= 0x7F;
     }
-    if (b < 0x20 || b == 0x7F)
-      caret(b);
-    else
-      out += static_cast<char>(b);
+    const char low = static_cast<char>(b);
+    out += CaretControls({&low, 1});
   }
   return out;
 }

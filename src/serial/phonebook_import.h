@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/modem/dial_target.h"
 #include "serial/phonebook_entry.h"
 
 namespace quillon {
@@ -33,10 +32,6 @@ struct ImportResult {
 // besides name, number, password and comment.
 ImportResult ImportDialingList(std::string_view text, PhonebookImage& image,
                                const PhonebookEntry& defaults, const std::string& aliasText);
-
-// A short name for an address too long for the 20 characters of a number: "bbs-" and the
-// board's name in letters and digits, with "-2", "-3", ... when the alias file has it.
-std::string NewAliasKey(const std::string& name, const AliasTable& aliases);
 
 // "quillon --import-list FILE" on the phonebook of programDir (ending in "/"): prints what
 // it did to out, errors to err; the exit code.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "config/config_record.h"
 #include "platform/dos.h"
 #include "serial/phonebook.h"
+#include "temp_dir.h"
 
 namespace quillon {
 namespace {
@@ -112,12 +112,6 @@ TEST(PhonebookImport, LongAddressesGetAnAliasAndAFullPhonebookStops) {
   EXPECT_EQ(again.entries[0].Number.str(), "second.example.org");
 }
 
-}  // namespace
-}  // namespace quillon
-
-namespace quillon {
-namespace {
-
 // Ten thousand boards whose addresses all need an alias, in one list: each is checked
 // against the phonebook and the aliases without reading the alias text again.
 TEST(PhonebookImport, TenThousandLongAddressesAreImportedInOnePass) {
@@ -143,9 +137,8 @@ TEST(PhonebookImport, TenThousandLongAddressesAreImportedInOnePass) {
 // What the list holds is printed with its control characters made visible: a name or an
 // address cannot set the terminal's title or move its cursor.
 TEST(PhonebookImport, ControlCharactersOfTheListArePrintedVisibly) {
-  const fs::path dir = fs::temp_directory_path() / ("quillon-import-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string home = dir.string() + "/";
+  const TempDir dir("import");
+  const std::string home = dir.dir();
   std::ofstream(home + "list.ini", std::ios::binary)
       << "[Evil\x1b]0;X\x07 Board]\nAddress=bbs.example.org\n"
          "[Bad \x1b[2J]\nAddress=a\x1b[Hb.example.org\n"
@@ -160,7 +153,6 @@ TEST(PhonebookImport, ControlCharactersOfTheListArePrintedVisibly) {
   for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
   std::fclose(out);
   std::fclose(err);
-  fs::remove_all(dir);
   for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 || c == '\n') << int{c} << "\n" << text;
   EXPECT_NE(text.find("Added    Evil^[]0;X^G Board"), std::string::npos) << text;
   EXPECT_NE(text.find("the address \"a^[[Hb.example.org\" is no host name"), std::string::npos)
@@ -172,9 +164,8 @@ TEST(PhonebookImport, ControlCharactersOfTheListArePrintedVisibly) {
 // An alias file of the read limit or more was read in part: it is not written back with
 // the new aliases (that would lose its rest), and nothing is added.
 TEST(PhonebookImport, AnAliasFileTooBigToReadWholeIsLeftAlone) {
-  const fs::path dir = fs::temp_directory_path() / ("quillon-alias-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string home = dir.string() + "/";
+  const TempDir dir("alias");
+  const std::string home = dir.dir();
   const std::string big(kAliasFileLimit + 10, '#');
   std::ofstream(home + "Quillon.alias", std::ios::binary) << big;
   std::ofstream(home + "list.ini") << "[Long]\nAddress=a-very-long-host-name.example.org\n";
@@ -185,7 +176,6 @@ TEST(PhonebookImport, AnAliasFileTooBigToReadWholeIsLeftAlone) {
   std::fclose(err);
   EXPECT_EQ(fs::file_size(home + "Quillon.alias"), big.size());
   EXPECT_FALSE(fs::exists(home + "Quillon.DIR"));
-  fs::remove_all(dir);
 }
 
 }  // namespace
