@@ -50,21 +50,6 @@ std::string Hex(std::uint32_t v, int digits) {
   return b;
 }
 
-bool ParseHex(const std::string& s, std::uint32_t& v) {
-  v = 0;
-  for (char c : s) {
-    if (c >= '0' && c <= '9')
-      v = v * 16 + static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      v = v * 16 + static_cast<std::uint32_t>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      v = v * 16 + static_cast<std::uint32_t>(c - 'a' + 10);
-    else
-      return false;
-  }
-  return !s.empty();
-}
-
 bool EndsWith(const std::string& s, const char* t) {
   const std::size_t n = std::char_traits<char>::length(t);
   return s.size() >= n && s.compare(s.size() - n, n, t) == 0;

@@ -61,6 +61,10 @@ struct LoginExchange {
 
   // The wait that runs now: the rest of an ISI has its own.
   const Countdown& Deadline() const { return readingIsi ? isiTime : wait; }
+  // Another packet may go out: fewer than kMaxPackets have, and the 60 s are not over.
+  bool MaySendAgain(const Clock& clock) const {
+    return sends < kMaxPackets && !CountdownExpired(clock, overall);
+  }
 };
 
 void Iemsi::SendPacket(LoginExchange& x) {
@@ -97,7 +101,7 @@ void Iemsi::LoginByte(std::uint8_t ch, LoginExchange& x) {
       break;
     case emsi::Nak:
       // The last packet allowed was refused, or the time is up: the login has failed.
-      if (x.sends >= kMaxPackets || CountdownExpired(p_.clock, x.overall)) {
+      if (!x.MaySendAgain(p_.clock)) {
         x.refused = true;
         break;
       }
@@ -145,14 +149,15 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
   x.packet = BuildIciPacket(record, entry, entry.Terminal, lines, p_.video.Cols());
   const int port = session_.port;
   CountdownStart(p_.clock, kOverallTenths, x.overall);
-  // Goes on while the board may still answer: the call is up and not ending, time is left.
+  // Goes on while the board may still answer: the call is up and not ending.
   const auto lineOpen = [&] {
     return !x.done && !x.aborted && !x.refused && p_.fossil.Carrier(port) &&
-           !p_.fossil.CallEnding(port) && !CountdownExpired(p_.clock, x.overall);
+           !p_.fossil.CallEnding(port);
   };
   do {
     SendPacket(x);
-    while (lineOpen() && !CountdownExpired(p_.clock, x.Deadline())) {
+    while (lineOpen() && !CountdownExpired(p_.clock, x.overall) &&
+           !CountdownExpired(p_.clock, x.Deadline())) {
       bool busy = false;
       if (p_.fossil.CharReady(port)) {
         busy = true;
@@ -170,7 +175,7 @@ LoginResult Iemsi::IemsiLogin(const PhonebookEntry& entry) {
     }
     // An ISI cut off by its time limit is dropped.
     if (x.readingIsi && CountdownExpired(p_.clock, x.isiTime)) x.readingIsi = false;
-  } while (lineOpen() && x.sends < kMaxPackets);
+  } while (lineOpen() && x.MaySendAgain(p_.clock));
 
   p_.console.ClrScr();
   p_.console.WriteLn();

@@ -59,20 +59,6 @@ std::string_view TerminalField(std::uint8_t terminal) {
   }
 }
 
-// Boards write the length and the CRC in either case.
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-std::uint32_t HexValue(std::string_view s) {
-  std::uint32_t v = 0;
-  for (char c : s) {
-    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    v = v * 16 + static_cast<std::uint32_t>(digit);
-  }
-  return v;
-}
-
 }  // namespace
 
 void ResetRemoteInfo(IemsiRemoteInfo& info) {
@@ -137,19 +123,24 @@ std::string BuildIciPacket(const IemsiRecord& record, const PhonebookEntry& entr
   return packet;
 }
 
+bool ParseHex(std::string_view s, std::uint32_t& value) {
+  value = 0;
+  for (char c : s) {
+    const int digit = HexValue(c);
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return !s.empty();
+}
+
 bool IsiPacketValid(std::string_view text) {
   if (text.size() < 4 + 8 + 1 || text.back() != '\r') return false;
-  const std::string_view len = text.substr(0, 4);
-  for (char c : len)
-    if (!IsHex(c)) return false;
-  const std::size_t n = HexValue(len);
-  if (text.size() != 4 + n + 8 + 1) return false;
-  const std::string_view crc = text.substr(4 + n, 8);
-  for (char c : crc)
-    if (!IsHex(c)) return false;
+  std::uint32_t n = 0, crc = 0;
+  if (!ParseHex(text.substr(0, 4), n) || text.size() != 4 + n + 8 + 1) return false;
+  if (!ParseHex(text.substr(4 + n, 8), crc)) return false;
   std::string covered = "EMSI_ISI";
   covered.append(text.substr(0, 4 + n));
-  return IemsiCrc32(covered) == HexValue(crc);
+  return IemsiCrc32(covered) == crc;
 }
 
 void ParseIsiPacket(std::string_view text, IemsiRemoteInfo& info) {

@@ -50,9 +50,13 @@ std::uint32_t IemsiCrc32(std::string_view text);
 std::string BuildIciPacket(const IemsiRecord& record, const PhonebookEntry& entry,
                            std::uint8_t terminal, int lines, int columns);
 
+// The number that hexadecimal digits in either case stand for (a packet's length and CRC,
+// as boards write them); false when s is empty or a character is not a digit.
+bool ParseHex(std::string_view s, std::uint32_t& value);
+
 // text: what follows "**EMSI_ISI", up to and including the carriage return. True when it
 // is four hex digits of length, that many data bytes, the eight hex digits of the CRC of
-// "EMSI_ISI" + length + data, and the carriage return; the digits in either case.
+// "EMSI_ISI" + length + data, and the carriage return (ParseHex reads the digits).
 bool IsiPacketValid(std::string_view text);
 // Fills info from text (what follows "**EMSI_ISI"); missing fields stay empty.
 void ParseIsiPacket(std::string_view text, IemsiRemoteInfo& info);

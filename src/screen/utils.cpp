@@ -28,13 +28,6 @@ std::size_t FindNoCase(const std::string& s, std::string_view find, std::size_t 
   return std::string::npos;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Upper(c);
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string Two(int v) { return IntToStrZ(v, 2); }
 
 }  // namespace
@@ -111,6 +104,13 @@ std::string StripTilde(std::string_view s) {
 }
 
 // ---- Numbers ----
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Upper(c);
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::int32_t StrToIntDef0(std::string_view s) {
   std::size_t i = 0;

@@ -37,6 +37,8 @@ inline bool IsControlChar(char c) {
 std::string CaretControls(std::string_view text);
 
 // Numbers.
+// 0 to 15 for a hexadecimal digit in either case; -1 for any other character.
+int HexValue(char c);
 std::int32_t StrToIntDef0(std::string_view s);
 std::string IntToStr(std::int64_t value, int width = 0);
 std::string IntToStrZ(std::int64_t value, int width);

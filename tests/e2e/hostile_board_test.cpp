@@ -33,7 +33,7 @@ struct LoginHome {
     PhonebookImage image{};
     image.entries[0] = TestEntry("Hostile Board", number);
     image.entries[0].Password = "s3cretPw";
-    WriteImageFile(path + "Quillon.DIR", &image, sizeof image);
+    WritePhonebook(path, image);
   }
   std::string Report() const { return dir.Read("board.report"); }
 };

@@ -27,30 +27,6 @@ namespace fs = std::filesystem;
 const char kPayload[] = "PAYLOAD \x1B]0;X\a evil\rFORGED\x1B[2K";
 const char kRefusal[] = "This name holds control characters and cannot be uploaded.";
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// The socket of the tmux server a process runs under, from its TMUX variable.
-std::string TmuxSocketOf(int pid) {
-  std::ifstream env("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  for (std::string var; std::getline(env, var, '\0');)
-    if (var.rfind("TMUX=", 0) == 0) return var.substr(5, var.find(',') - 5);
-  return {};
-}
-
-std::string PaneTitle(const std::string& socket) {
-  std::string title = Shell("tmux -S '" + socket + "' display -p '#{pane_title}' 2>/dev/null");
-  while (!title.empty() && title.back() == '\n') title.pop_back();
-  return title;
-}
-
 // The peak memory of a process in kB (VmHWM), 0 when it cannot be read.
 long PeakKb(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -65,24 +41,18 @@ struct Catted {
   std::string title, titleBefore, screen;
 };
 Catted CatInTmux(const std::string& file) {
-  const TempDir dir("cat");
-  const std::string socket = dir.dir() + "socket", conf = dir.dir() + "conf";
-  std::ofstream(conf) << "set -g remain-on-exit on\nset -g status off\n";
-  const std::string tmux = "tmux -S '" + socket + "' ";
-  Shell(tmux + "-f '" + conf + "' new-session -d -x 80 -y 25 'echo START; read x; cat \"" +
-        file + "\"; echo; echo END-OF-FILE' 2>/dev/null");
+  SessionOptions o;
+  o.program = {"sh", "-c", "echo START; read x; cat \"" + file + "\"; echo; echo END-OF-FILE"};
+  TmuxSession t(o);
   Catted c;
+  t.WaitFor("START");
+  c.titleBefore = t.PaneTitle();
+  t.Key("Enter");
   TmuxSession::WaitUntil([&] {
-    return Shell(tmux + "capture-pane -p 2>/dev/null").find("START") != std::string::npos;
-  });
-  c.titleBefore = PaneTitle(socket);
-  Shell(tmux + "send-keys Enter 2>/dev/null");
-  TmuxSession::WaitUntil([&] {
-    c.screen = Shell(tmux + "capture-pane -p 2>/dev/null");
+    c.screen = t.Screen();
     return c.screen.find("END-OF-FILE") != std::string::npos;
   });
-  c.title = PaneTitle(socket);
-  Shell(tmux + "kill-server 2>/dev/null");
+  c.title = t.PaneTitle();
   return c;
 }
 
@@ -134,12 +104,10 @@ TEST(HostileFiles, DescriptionListWithEscapesAndNulNames) {
   t.tmp.Write("down/0000ABCD.I01",
               std::string(kPayload) + "\r\n" + std::string("\0\0\0 nul name\r\n", 14));
   TmuxSession s(t.Options());
-  const std::string socket = TmuxSocketOf(s.Pid());
-  ASSERT_FALSE(socket.empty());
-  const std::string title = PaneTitle(socket);
+  const std::string title = s.PaneTitle();
   Download(s);
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "DESC: ")) << s.ReadHomeFile("Quillon.log");
-  EXPECT_EQ(PaneTitle(socket), title);
+  EXPECT_EQ(s.PaneTitle(), title);
 
   const std::string desc = t.tmp.Read("down/DESCRIPT.ION");
   EXPECT_EQ(desc, "PAYLOAD ]0;X  evil FORGED [2K\r\n");
@@ -302,20 +270,18 @@ TEST(HostileFiles, LogLinesShowControlCharactersInCaretForm) {
   PhonebookImage image{};
   image.entries[0] = TestEntry("\x1B]0;X\aEVIL\rFORGED", "demo");
   image.entries[0].IemsiNumber = 16;
-  WriteImageFile(homeDir.dir() + "Quillon.DIR", &image, sizeof image);
+  WritePhonebook(homeDir.dir(), image);
   SessionOptions o;
   o.args = {"/O", "/QUIET"};
   o.home = homeDir.dir();
   TmuxSession s(o);
-  const std::string socket = TmuxSocketOf(s.Pid());
-  ASSERT_FALSE(socket.empty());
-  const std::string title = PaneTitle(socket);
+  const std::string title = s.PaneTitle();
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(DialFirstEntry(s, "FORGED", 20000)) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForHomeFile("Quillon.log", "CONNECT: ^[]0;X^GEVIL^MFORGED\r\n"))
       << s.ReadHomeFile("Quillon.log");
-  EXPECT_EQ(PaneTitle(socket), title);
+  EXPECT_EQ(s.PaneTitle(), title);
   s.Signal(SIGTERM);
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
   const Catted c = CatInTmux(s.home() + "Quillon.log");

@@ -145,7 +145,7 @@ TEST(Iemsi, ThePhonebookEntrysRecordAndPassword) {
   e.Password = "s3cretPw";
   e.IemsiNumber = 2;
   e.Terminal = 6;  // VT100
-  WriteImageFile(h.path + "Quillon.DIR", &image, sizeof image);
+  WritePhonebook(h.path, image);
 
   SessionOptions o;
   o.args = {"/O", "/QUIET"};

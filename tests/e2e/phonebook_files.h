@@ -29,6 +29,11 @@ inline void WriteImageFile(const std::string& path, const void* data, std::size_
   std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
 }
 
+// A phonebook image written as the home's Quillon.DIR.
+inline void WritePhonebook(const std::string& home, const PhonebookImage& image) {
+  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
+}
+
 // In a running program: the phonebook (Alt-D), then E on the entry at the cursor. False when
 // the editor did not open.
 inline bool OpenEntryEditor(TmuxSession& s) {

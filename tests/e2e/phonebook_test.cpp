@@ -21,10 +21,6 @@
 namespace quillon::e2e {
 namespace {
 
-void WriteImage(const std::string& home, const PhonebookImage& image) {
-  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
-}
-
 TEST(Phonebook, AnEntryMadeInTheEditorDialsALocalBoard) {
   SessionOptions o;
   o.args = {"/O", "/QUIET"};
@@ -84,7 +80,7 @@ TEST(Phonebook, ABoardThatRefusesTwiceIsReachedTheThirdTime) {
   e.Prefix = 1;
   e.IemsiNumber = 1;
   e.Terminal = 3;
-  WriteImage(home, image);
+  WritePhonebook(home, image);
 
   SessionOptions o;
   o.args = {"/O", "/QUIET"};
@@ -127,7 +123,7 @@ TEST(Phonebook, AWrongPasswordAtStartUpKeepsTheListLocked) {
   image.header.Locked = true;
   image.header.Password = "SECRET";
   image.entries[0].Name = "Hidden Board";
-  WriteImage(home, image);
+  WritePhonebook(home, image);
   SessionOptions o;
   o.args = {"/O"};
   o.home = home;
@@ -209,7 +205,7 @@ TEST(Phonebook, ImportIntoALockedPhonebookAsksForItsPassword) {
   PhonebookImage image{};
   image.header.Locked = true;
   image.header.Password = "SECRET";
-  WriteImage(home, image);
+  WritePhonebook(home, image);
   std::ofstream(home + "boards.ini") << "[Board]\nAddress=bbs.example.org\n";
   SessionOptions o;
   o.args = {"--import-list", home + "boards.ini"};

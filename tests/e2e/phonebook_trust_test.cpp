@@ -20,10 +20,6 @@
 namespace quillon::e2e {
 namespace {
 
-void WritePhonebook(const std::string& home, const PhonebookImage& image) {
-  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
-}
-
 // The row of the screen that holds text, counted from 0; -1 when none does.
 int RowOf(const std::string& screen, const std::string& text) {
   std::istringstream in(screen);
@@ -101,10 +97,7 @@ TEST(PhonebookTrust, AKeyFileNameThatDoesNotFitIsRefused) {
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   std::ofstream(s.home() + "LONGERNAME.KEY") << "F1 hello\r\n";
   std::filesystem::remove(s.home() + "QUILLON.KEY");  // read at start-up; the list has one
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("(Phonebook)")) << s.Screen();
-  s.Type("e");
-  ASSERT_TRUE(s.WaitFor("Press [ESC] to leave..")) << s.Screen();
+  ASSERT_TRUE(OpenEntryEditor(s)) << s.Screen();
   s.Key("PageDown");  // the last field, the character set
   s.Key("Up");
   s.Key("Up");
@@ -227,10 +220,7 @@ TEST(PhonebookTrust, ANewHomeGivesEightNOneEntriesAndShowsTheStoredRedialTime) {
   s.Key("Escape");
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
   ASSERT_TRUE(s.WaitFor(" 7E1 ")) << s.Screen();
-  s.Key("M-d");
-  ASSERT_TRUE(s.WaitFor("  0 Quillon demo board")) << s.Screen();
-  s.Key("Enter");
-  ASSERT_TRUE(s.WaitFor("Connection. Press a key to continue..", 20000)) << s.Screen();
+  ASSERT_TRUE(DialFirstEntry(s, "  0 Quillon demo board", 20000)) << s.Screen();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor(" 8N1 ")) << s.Screen();
   // Dialled from the phonebook, it was written with the call's date.

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "config/config_record.h"
 #include "phonebook_files.h"
@@ -26,13 +25,6 @@ int StartIemsiBoard(const std::string& dir, const std::string& name) {
   return StartServer(TmuxSession::PeerPath("iemsi_board") + " --tcp " + dir + name +
                          ".port --report " + dir + name + ".report --password s3cretPw",
                      dir + name + ".port");
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // The bottom row of the screen.
@@ -62,7 +54,7 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
   image.entries[0] = TestEntry("Entry Board", "127.0.0.1:" + std::to_string(first));
   image.entries[0].IemsiNumber = 2;
   image.entries[0].Password = "s3cretPw";
-  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
+  WritePhonebook(home, image);
 
   TmuxSession s(SessionOptions{.args = {"/O", "/QUIET"}, .home = home});
   ASSERT_TRUE(s.PastGreeting()) << s.Screen();
@@ -71,9 +63,9 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
   ASSERT_TRUE(s.WaitFor("Logged in. Type chat, or bye.")) << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find("Entry Board") != std::string::npos; }))
       << s.Screen();
-  EXPECT_NE(ReadText(home + "first.report").find("name=Joe Worker\npassword=ok\n"),
+  EXPECT_NE(ReadFile(home + "first.report").find("name=Joe Worker\npassword=ok\n"),
             std::string::npos)
-      << ReadText(home + "first.report");
+      << ReadFile(home + "first.report");
   s.Type("bye\r");
   ASSERT_TRUE(s.WaitFor("NO CARRIER")) << s.Screen();
   ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find(" * OffLine * ") != std::string::npos; }))
@@ -81,9 +73,9 @@ TEST(Secrets, AnEntrysPasswordDoesNotReachABoardDialledByHand) {
 
   s.Type("ATDT raw:127.0.0.1:" + std::to_string(second) + "\r");
   ASSERT_TRUE(s.WaitUntil([&] {
-    return ReadText(home + "second.report").find("ACK 2") != std::string::npos;
-  })) << ReadText(home + "second.report");
-  const std::string report = ReadText(home + "second.report");
+    return ReadFile(home + "second.report").find("ACK 2") != std::string::npos;
+  })) << ReadFile(home + "second.report");
+  const std::string report = ReadFile(home + "second.report");
   EXPECT_NE(report.find("ICI ok\nname=Joe Caller\npassword=none\n"), std::string::npos) << report;
   ASSERT_TRUE(s.WaitUntil([&] { return StatusRow(s).find(" C: 00:") != std::string::npos; }))
       << s.Screen();
@@ -107,7 +99,7 @@ TEST(Secrets, APhonebookNumberThatRunsAProgramAsksFirst) {
   chmod(script.c_str(), 0755);
   PhonebookImage image{};
   image.entries[0] = TestEntry("Somebody's Door", "exec:qboard");
-  WriteImageFile(home + "Quillon.DIR", &image, sizeof image);
+  WritePhonebook(home, image);
   SessionOptions o{.args = {"/O", "/QUIET"}, .home = home};
   const char* path = std::getenv("PATH");
   o.env["PATH"] = home.substr(0, home.size() - 1) + ":" + (path ? path : "/usr/bin:/bin");
@@ -150,7 +142,7 @@ TEST(Secrets, APhonebookNumberThatRunsAProgramAsksFirst) {
 
   // Typed at the modem it is the user's own command.
   s.Type("ATDT exec:qboard\r");
-  ASSERT_TRUE(s.WaitUntil([&] { return Count(ReadText(home + "ran.txt"), "ran") == 3; }))
+  ASSERT_TRUE(s.WaitUntil([&] { return Count(ReadFile(home + "ran.txt"), "ran") == 3; }))
       << s.Screen();
   ASSERT_TRUE(s.WaitFor("Welcome to the Quillon test board")) << s.Screen();
   EXPECT_EQ(s.Screen().find("Run this program?"), std::string::npos) << s.Screen();
@@ -170,7 +162,7 @@ TEST(Secrets, ImportListShowsControlCharactersVisibly) {
   SessionOptions o{.args = {"--import-list", home + "boards.ini"}, .home = home};
   o.firstStartDialog = true;  // no dialog: the import has no screen of its own
   TmuxSession s(o);
-  const std::string titleBefore = s.PaneFormat("#{pane_title}");
+  const std::string titleBefore = s.PaneTitle();
   ASSERT_TRUE(s.WaitExit()) << s.Screen();
   EXPECT_EQ(s.ExitCode(), 0) << s.Screen();
   const std::string screen = s.Screen();
@@ -179,8 +171,8 @@ TEST(Secrets, ImportListShowsControlCharactersVisibly) {
   EXPECT_NE(screen.find("the address \"x^[[31my.example.org\""), std::string::npos) << screen;
   EXPECT_NE(screen.find("1 added, 0 already in the phonebook, 1 skipped"), std::string::npos)
       << screen;
-  EXPECT_EQ(s.PaneFormat("#{pane_title}").find("PWNED"), std::string::npos)
-      << s.PaneFormat("#{pane_title}") << " (was " << titleBefore << ")";
+  EXPECT_EQ(s.PaneTitle().find("PWNED"), std::string::npos)
+      << s.PaneTitle() << " (was " << titleBefore << ")";
 }
 
 // Ten thousand boards whose addresses all need an alias: the phonebook is filled, each
@@ -198,7 +190,7 @@ TEST(Secrets, ImportListOfTenThousandLongAddresses) {
       << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
   EXPECT_NE(out.find("The phonebook is full (256 entries): 9744 boards were not added."),
             std::string::npos);
-  const std::string aliases = ReadText(home + "Quillon.alias");
+  const std::string aliases = ReadFile(home + "Quillon.alias");
   EXPECT_EQ(Count(aliases, ".example.org:2323\n"), 256) << aliases.substr(0, 500);
   EXPECT_NE(aliases.find("bbs-board255  a-long-host-name-255.example.org:2323\n"),
             std::string::npos);

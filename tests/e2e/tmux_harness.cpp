@@ -146,7 +146,7 @@ std::string TmuxSession::Screen() {
 
 std::string TmuxSession::ScreenWithColours() { return Tmux("capture-pane -p -e -N"); }
 
-bool TmuxSession::CursorShown() { return Tmux("display -p '#{cursor_flag}'").rfind("1", 0) == 0; }
+bool TmuxSession::CursorShown() { return PaneFormat("#{cursor_flag}") == "1"; }
 
 bool TmuxSession::WaitFor(const std::string& text, int timeoutMs) {
   return Until(timeoutMs, [&] { return Screen().find(text) != std::string::npos; });
@@ -172,7 +172,7 @@ bool TmuxSession::Running() {
   return dead.rfind("0", 0) == 0;
 }
 
-std::string TmuxSession::PaneTitle() { return Tmux("display -p '#{pane_title}'"); }
+std::string TmuxSession::PaneTitle() { return PaneFormat("#{pane_title}"); }
 
 bool TmuxSession::WaitExit(int timeoutMs) {
   return Until(timeoutMs, [&] { return Tmux("display -p '#{pane_dead}'").rfind("1", 0) == 0; });

@@ -67,7 +67,8 @@ class TmuxSession {
   bool WaitExit(int timeoutMs = 10000);
   int ExitCode();
   bool Running();
-  // The pane's title as tmux keeps it (what a program's title sequences set).
+  // The pane's title as tmux keeps it (what a program's title sequences set), without the
+  // line end.
   std::string PaneTitle();
 
   void Signal(int sig);
