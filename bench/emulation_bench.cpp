@@ -8,7 +8,8 @@
 // nothing else, for instruction counts under callgrind (bench/callgrind.sh):
 // NAME is an interpreter (ansibbs, ansi, avatar, vt100, vterm, or none for the set-up alone), a
 // dash and a stream (art or synthetic); or receive-art, the program's whole receive step
-// on the art (receive_step.h), with startup-art its set-up alone.
+// on the art (receive_step.h), with startup-art its set-up alone; receive-utf8-art and
+// startup-utf8-art the same on a UTF-8 call, the art re-encoded in UTF-8.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "board_stream.h"
 #include "emulation/emulations.h"
 #include "fake_platform.h"
+#include "platform/cp437.h"
 #include "platform/scrollback.h"
 #include "receive_step.h"
 
@@ -138,7 +140,11 @@ void PrintRatios(const std::map<std::string, double>& r, const char* title, cons
 
 int Once(const std::string& name) {
   const bool art = name.ends_with("-art");
-  const std::string& stream = art ? ArtStream() : Synthetic(name.starts_with("avatar"));
+  const bool utf8 = name.ends_with("-utf8-art");
+  const std::string utf8Art = utf8 ? Cp437ToUtf8(ArtStream()) : std::string();
+  const std::string& stream = utf8  ? utf8Art
+                              : art ? ArtStream()
+                                    : Synthetic(name.starts_with("avatar"));
   std::fprintf(stderr, "%s: %zu bytes\n", name.c_str(), stream.size());
   if (name.starts_with("vterm")) {
 #ifdef QUILLON_HAVE_VTERM
@@ -148,9 +154,9 @@ int Once(const std::string& name) {
     return 0;
   }
   if (name.starts_with("none")) return 0;
-  if (name == "startup-art" || name == "receive-art") {
-    ReceiveStep program(stream);
-    return name == "receive-art" ? program.Feed() == 0 : 0;
+  if (name.starts_with("startup-") || name.starts_with("receive-")) {
+    ReceiveStep program(stream, utf8);
+    return name.starts_with("receive-") ? program.Feed() == 0 : 0;
   }
   Ours o(name.starts_with("avatar")    ? terminal::Avatar
          : name.starts_with("ansibbs") ? terminal::AnsiBbs

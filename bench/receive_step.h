@@ -58,7 +58,8 @@ class StreamLine final : public PortBackend {
 
 class ReceiveStep {
  public:
-  explicit ReceiveStep(const std::string& stream) : stream_(stream) {
+  // utf8: the call's character set is UTF-8 (the stream is then UTF-8 too).
+  explicit ReceiveStep(const std::string& stream, bool utf8 = false) : stream_(stream) {
     SeedProgramDir(dos_, home_.dir(), FindDataDir(dos_));
     SeedProtocolFile(dos_, home_.dir());
     speaker_.audible = false;
@@ -66,6 +67,7 @@ class ReceiveStep {
     keyboard_.Type(key::Esc);    // leaves the first start's Term. defaults as they are
     keyboard_.Type(key::Enter);  // past the greeting
     program_->Startup();
+    program_->session().utf8 = utf8;
   }
 
   // The whole stream through the loop; the number of bytes.

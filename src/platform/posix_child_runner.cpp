@@ -110,6 +110,36 @@ int ExitCodeOf(int status) {
   return 0;
 }
 
+// The line is non-blocking for the program's own loop; a driver on it expects to wait for
+// data, so it gets the line blocking. Returns the flags the program puts back afterwards
+// (-1: no line).
+int LendLineBlocking(int lineFd) {
+  const int flags = lineFd >= 0 ? fcntl(lineFd, F_GETFL) : -1;
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK);
+  return flags;
+}
+
+// Right after the fork (pid < 0: it failed), whether the child runs the program: false,
+// with dosError set and the child reaped, when it could not start. Closes reportFd.
+bool Started(pid_t pid, int reportFd, int& dosError) {
+  if (pid < 0) {
+    dosError = PosixChildRunner::DosErrorFor(errno == EAGAIN ? ENOMEM : errno);
+    close(reportFd);
+    return false;
+  }
+  StartFailure f{};
+  ssize_t n;
+  do n = read(reportFd, &f, sizeof f);
+  while (n < 0 && errno == EINTR);
+  close(reportFd);
+  if (n != static_cast<ssize_t>(sizeof f)) return true;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  dosError = f.stage == 0 ? (f.err == ENOENT || f.err == ENOTDIR ? 3 : 5)
+                          : PosixChildRunner::DosErrorFor(f.err);
+  return false;
+}
+
 std::int64_t NowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -286,31 +316,13 @@ std::unique_ptr<WatchedChild> PosixChildRunner::Start(const ChildRequest& reques
     result.dosError = 8;
     return nullptr;
   }
-  // The driver expects to wait for its data: it gets the line blocking (see Run).
-  const int lineFlags = request.lineFd >= 0 ? fcntl(request.lineFd, F_GETFL) : -1;
-  if (lineFlags >= 0 && (lineFlags & O_NONBLOCK) != 0)
-    fcntl(request.lineFd, F_SETFL, lineFlags & ~O_NONBLOCK);
+  const int lineFlags = LendLineBlocking(request.lineFd);
 
   const pid_t pid = fork();
   if (pid == 0) StartChild(request, files, argv.data(), report[1], slave);
   close(report[1]);
   close(slave);
-  StartFailure f{};
-  ssize_t n = -1;
-  if (pid > 0) {
-    do n = read(report[0], &f, sizeof f);
-    while (n < 0 && errno == EINTR);
-  }
-  close(report[0]);
-  if (pid < 0 || n == static_cast<ssize_t>(sizeof f)) {
-    if (pid < 0) {
-      result.dosError = DosErrorFor(errno == EAGAIN ? ENOMEM : errno);
-    } else {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      result.dosError =
-          f.stage == 0 ? (f.err == ENOENT || f.err == ENOTDIR ? 3 : 5) : DosErrorFor(f.err);
-    }
+  if (!Started(pid, report[0], result.dosError)) {
     close(master);
     if (lineFlags >= 0) fcntl(request.lineFd, F_SETFL, lineFlags);
     return nullptr;
@@ -366,58 +378,41 @@ ChildResult PosixChildRunner::Run(const ChildRequest& request) {
   sigaction(SIGQUIT, &ignore, &oldQuit);
   sigaction(SIGTSTP, &ignore, &oldTstp);
 
-  // The line is non-blocking for the program's own loop; a driver on it expects to wait
-  // for data, so it gets the line blocking, and the program takes it back as it was.
-  const int lineFlags = request.lineFd >= 0 ? fcntl(request.lineFd, F_GETFL) : -1;
-  if (lineFlags >= 0 && (lineFlags & O_NONBLOCK) != 0)
-    fcntl(request.lineFd, F_SETFL, lineFlags & ~O_NONBLOCK);
+  // The program takes the line back as it was.
+  const int lineFlags = LendLineBlocking(request.lineFd);
 
   const pid_t pid = fork();
   if (pid == 0) StartChild(request, files, argv.data(), report[1]);
   close(report[1]);
-  if (pid < 0) {
-    result.dosError = DosErrorFor(errno == EAGAIN ? ENOMEM : errno);
-  } else {
-    StartFailure f{};
-    ssize_t n;
-    do n = read(report[0], &f, sizeof f);
-    while (n < 0 && errno == EINTR);
+  if (Started(pid, report[0], result.dosError)) {
     int status = 0;
-    if (n == static_cast<ssize_t>(sizeof f)) {
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ChildWatch watch(pidfd);
+    if (pidfd >= 0) hub_.Add(&watch);
+    bool forwarded = false;
+    while (true) {
+      const pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (r == pid && WIFSTOPPED(status)) {
+        // Stopped from its terminal (Ctrl-Z): stop with it so the shell sees the whole
+        // job stopped, and let it go on when we are continued.
+        kill(getpid(), SIGSTOP);
+        kill(pid, SIGCONT);
+        continue;
       }
-      result.dosError =
-          f.stage == 0 ? (f.err == ENOENT || f.err == ENOTDIR ? 3 : 5) : DosErrorFor(f.err);
-    } else {
-      const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-      ChildWatch watch(pidfd);
-      if (pidfd >= 0) hub_.Add(&watch);
-      bool forwarded = false;
-      while (true) {
-        const pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
-        if (r == pid && WIFSTOPPED(status)) {
-          // Stopped from its terminal (Ctrl-Z): stop with it so the shell sees the whole
-          // job stopped, and let it go on when we are continued.
-          kill(getpid(), SIGSTOP);
-          kill(pid, SIGCONT);
-          continue;
-        }
-        if (r == pid || (r < 0 && errno != EINTR)) break;
-        if (guard_ && guard_->StopRequested() && !forwarded) {
-          kill(pid, SIGTERM);
-          forwarded = true;
-        }
-        // The pidfd wakes us at the end; the timeout notices a stop.
-        hub_.Poll(pidfd >= 0 ? 250 : 20);
+      if (r == pid || (r < 0 && errno != EINTR)) break;
+      if (guard_ && guard_->StopRequested() && !forwarded) {
+        kill(pid, SIGTERM);
+        forwarded = true;
       }
-      if (pidfd >= 0) {
-        hub_.Remove(&watch);
-        close(pidfd);
-      }
-      result.exitCode = ExitCodeOf(status);
+      // The pidfd wakes us at the end; the timeout notices a stop.
+      hub_.Poll(pidfd >= 0 ? 250 : 20);
     }
+    if (pidfd >= 0) {
+      hub_.Remove(&watch);
+      close(pidfd);
+    }
+    result.exitCode = ExitCodeOf(status);
   }
-  close(report[0]);
   if (lineFlags >= 0) fcntl(request.lineFd, F_SETFL, lineFlags);
 
   sigaction(SIGINT, &oldInt, nullptr);

@@ -156,7 +156,6 @@ RunOutcome TransferWindow::Outcome(const DriverRun& run, RunEnd stopped, int exi
 }
 
 RunOutcome TransferWindow::Run(const DriverRun& run) {
-  download_ = run.download;
   progress_ = DriverProgress{};
   lineBytes_ = 0;
   Close();

@@ -64,7 +64,6 @@ class TransferWindow {
   WindowManager& wm_;
   Window w_;
   DriverProgress progress_;
-  bool download_ = true;
   std::int64_t startMs_ = 0;
   std::int64_t lineBytes_ = 0;  // what the driver read or wrote, where it reports nothing
 };
